@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs every test:
+#   release (Linux, Qt), asan (AddressSanitizer + UndefinedBehaviorSanitizer), tsan
+#   (ThreadSanitizer) and mingw (Windows cross-build, its tests under wine).
+# Also checks the formatting. Ends with one summary line: "total: N passed, N failed".
+# Pick configurations with SF_PRESETS="release tsan" (default: all four).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh || exit 1
+
+presets=${SF_PRESETS:-"release asan tsan mingw"}
+jobs=${SF_JOBS:-$(nproc)}
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+passed=0; failed=0; status=0
+note_failure() { echo "FAILED: $*"; failed=$((failed + 1)); status=1; }
+
+# Formatting of our own sources.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+if [ ${#sources[@]} -gt 0 ]; then
+  if clang-format --dry-run --Werror "${sources[@]}" >/tmp/sf-format.log 2>&1; then
+    passed=$((passed + 1)); echo "format check: ok"
+  else
+    head -n 40 /tmp/sf-format.log; note_failure "clang-format check (run: clang-format -i on the files above)"
+  fi
+fi
+
+for preset in $presets; do
+  echo "=== $preset: configure and build"
+  if [ "$preset" = mingw ]; then
+    # Wine needs a prefix of its own; make it once per run in a temp folder.
+    if [ -z "${WINEPREFIX:-}" ]; then
+      WINEPREFIX=$(mktemp -d /tmp/sf-wine.XXXXXX); export WINEPREFIX
+    fi
+    export WINEDEBUG=-all
+    timeout 300 wineboot -i >/dev/null 2>&1 || true
+  fi
+  if ! cmake --preset "$preset" >"/tmp/sf-$preset-configure.log" 2>&1; then
+    tail -n 40 "/tmp/sf-$preset-configure.log"; note_failure "$preset: configure"; continue
+  fi
+  if ! cmake --build --preset "$preset" -j "$jobs" >"/tmp/sf-$preset-build.log" 2>&1; then
+    grep -E -B2 -A8 'error|Error' "/tmp/sf-$preset-build.log" | head -n 80
+    note_failure "$preset: build"; continue
+  fi
+  echo "=== $preset: test"
+  log="/tmp/sf-$preset-test.log"
+  ctest --preset "$preset" -j "$jobs" --timeout 900 2>&1 | tee "$log"
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then note_failure "$preset: no test summary"; continue; fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  nfail=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - nfail)); failed=$((failed + nfail))
+  [ "$nfail" = 0 ] || status=1
+done
+
+echo "total: $passed passed, $failed failed"
+exit $status

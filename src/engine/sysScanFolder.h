@@ -1,0 +1,49 @@
+// The folder lister: lists the entries of one folder into reusable TFileItem records.
+// TFolderScanner is the seam; CreateFolderScanner returns the platform's implementation
+// (FindFirstFileW on Windows, getdents through readdir on POSIX systems).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Text.h"
+
+inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY_BIT = 0x10;
+inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT_BIT = 0x400;
+
+// One directory entry as listed.
+struct TFileItem {
+  // Size value of a record whose listing did not carry the size; TFolderScanner::CompleteItem
+  // reads it.
+  static constexpr int64_t SizeUnknown = -1;
+
+  WideString Name;      // as the system lists it
+  WideString FullPath;  // the listed folder's prefix + Name; set by the walker, not the lister
+  bool IsDirectory = false;  // Attributes has the directory bit 0x10
+  uint32_t Attributes = 0;   // 0x10 folder; 0x400 link (POSIX: nothing else is set)
+  int64_t Size = 0;          // bytes; folders 0; SizeUnknown until completed (POSIX)
+};
+
+using TFileItemList = std::vector<TFileItem>;
+
+class TFolderScanner {
+ public:
+  virtual ~TFolderScanner() = default;
+
+  // Fills Items from index 0 with the entries of the folder Path other than "." and "..",
+  // reusing the records already in the list and appending new ones when it is too short, and
+  // sets Count to the number filled. Records beyond Count keep whatever they held. A folder that
+  // cannot be listed (missing, denied, invalid path) gives Count 0. A failure on one entry drops
+  // that entry alone. Never throws.
+  virtual void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) = 0;
+
+  // Reads what the last listing left out for one of its records: its Size when it is
+  // SizeUnknown. Valid only until the next ListFolder. Called for the few records that need it
+  // (hits), so that a listing costs no metadata read per entry. The default does nothing: a
+  // lister whose listing carries every field needs no more.
+  virtual void CompleteItem(TFileItem& Item) { (void)Item; }
+};
+
+// The platform's folder lister. The walker calls it once, in its constructor, and owns the result.
+std::unique_ptr<TFolderScanner> CreateFolderScanner();

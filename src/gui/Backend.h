@@ -1,0 +1,67 @@
+// The seam between the shared widget layer (Controls.h) and a backend that shows it.
+//
+// A backend makes one peer per control when the form creates its handles, places the native
+// widget at the control's bounds (scaled from 96 dpi to the screen), mirrors the control's state
+// when the shared layer says it changed, and reports what the user did through the control's
+// Native* entry points. Layout, row order, selection, sorting and focus order are decided by the
+// shared layer; a peer never decides them.
+//
+// Peers are owned by their control and die before it. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "gui/Controls.h"
+
+class TControlPeer {
+ public:
+  virtual ~TControlPeer() = default;
+
+  // Every control.
+  virtual void BoundsChanged() {}   // Bounds() (and for a form, its client size) changed
+  virtual void CaptionChanged() {}  // Caption() changed (label, button, form, memo text)
+  virtual void VisibleChanged() {}
+  virtual void EnabledChanged() {}
+  virtual void FocusChanged() {}       // the control became the form's active control
+  virtual void AccessibilityChanged() {}  // AccessibleName() changed
+
+  // TListBox.
+  virtual void ItemsChanged() {}      // items added, deleted or cleared
+  virtual void ItemIndexChanged() {}  // selection changed by the program
+
+  // TProgressBar.
+  virtual void PositionChanged() {}
+
+  // TListView. Rows are read from the control (Count, Item) when shown: a backend with a model
+  // reads them on demand, so a hundred thousand rows cost nothing until seen.
+  virtual void ColumnsChanged() {}
+  virtual void RowsInserted(int First, int Count) { (void)First, (void)Count; }
+  virtual void RowsRemoved(int First, int Count) { (void)First, (void)Count; }
+  virtual void RowsReordered() {}  // same rows, new order (a sort or a batch placement)
+  virtual void RowChanged(int Index) { (void)Index; }  // caption or sub-items of one row
+  virtual void SelectionChanged() {}                   // selected states changed by the program
+  // The row index at a point of the list's client area (design units), or -1.
+  virtual int ItemAt(int X, int Y) const { (void)X, (void)Y; return -1; }
+
+  // TForm.
+  virtual void Show() {}
+  virtual void Close() {}
+};
+
+class TTimerPeer {
+ public:
+  virtual ~TTimerPeer() = default;
+  virtual void Changed() {}  // Enabled() or Interval() changed
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  virtual std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) = 0;
+  virtual std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) = 0;
+};
+
+// The backend every form uses from now on. Set once at start-up (the program's entry, or a
+// test's main) before the first form is created; not owned.
+void SetBackend(TBackend* Backend);
+TBackend* CurrentBackend();

@@ -1,0 +1,424 @@
+// Our small GUI class library: the controls the main window uses, with their properties and
+// events, layout by Align and Anchors, keyboard order, and list view rows with sorting and
+// selection. Everything that decides behaviour (layout, row order, selection, sorting, focus
+// order) lives here, in the shared layer, so that every backend behaves alike. A backend (see
+// Backend.h: headless, Qt, Win32) only makes native widgets, places them, shows the state of the
+// shared controls and reports native events back through the TControl::Native* entry points.
+//
+// Threads: the main thread only. Text: narrow strings (see platform/Text.h).
+// Geometry: pixels at 96 dpi (design units). A backend scales them for its screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+
+class TControl;
+class TWinControl;
+class TForm;
+class TListView;
+class TListItem;
+class TListColumn;
+class TTimer;
+class TControlPeer;
+class TTimerPeer;
+
+// The sender of an event: the control or timer that raised it.
+class TComponent {
+ public:
+  virtual ~TComponent() = default;
+  std::string Name;  // for tests and diagnostics
+};
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+using TAnchors = uint8_t;
+inline constexpr TAnchors akLeft = 1, akTop = 2, akRight = 4, akBottom = 8;
+
+// Modifier keys and mouse buttons held during an event.
+using TShiftState = uint32_t;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                             ssMiddle = 32, ssDouble = 64;
+
+// Virtual-key codes the window looks at (the values of the Windows VK_ constants).
+inline constexpr uint16_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32,
+                          VK_DELETE = 46;
+
+struct TRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+using TNotifyEvent = std::function<void(TComponent& Sender)>;
+using TKeyEvent = std::function<void(TComponent& Sender, uint16_t& Key, TShiftState Shift)>;
+using TMouseMoveEvent = std::function<void(TComponent& Sender, TShiftState Shift, int X, int Y)>;
+// Compare: negative puts Item1 first, positive Item2, zero leaves them to the sort.
+using TLVCompareEvent =
+    std::function<void(TComponent& Sender, TListItem& Item1, TListItem& Item2, int Data,
+                       int& Compare)>;
+using TLVColumnClickEvent = std::function<void(TComponent& Sender, TListColumn& Column)>;
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TWinControl* Parent);
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  TWinControl* Parent() const { return FParent; }
+  TForm* Form() const;  // the form this control belongs to, or itself
+
+  // Bounds in the parent's client area, design units. Align and Anchors move them on layout.
+  const TRect& Bounds() const { return FBounds; }
+  int Left() const { return FBounds.Left; }
+  int Top() const { return FBounds.Top; }
+  int Width() const { return FBounds.Width; }
+  int Height() const { return FBounds.Height; }
+  void SetBounds(int Left, int Top, int Width, int Height);
+
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return FAnchors; }  // akLeft | akTop by default
+  void SetAnchors(TAnchors Value);
+
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+
+  // The caption or text the control shows (label, button, form caption, memo text).
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+
+  // Keyboard order within the parent: the control's position among its siblings that take
+  // focus; -1 (the default) for controls that never take focus.
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value);
+  virtual bool CanFocus() const { return false; }
+  bool Focused() const;
+  void SetFocus();
+
+  // The name given to assistive technology (screen readers, UI automation).
+  const std::string& AccessibleName() const { return FAccessibleName; }
+  void SetAccessibleName(const std::string& Value);
+
+  TControlPeer* Peer() const { return FPeer.get(); }
+
+  // Entry points for backends (and the headless test driver): what the user did natively.
+  virtual void NativeKeyUp(uint16_t Key, TShiftState Shift);
+  virtual void NativeMouseMove(TShiftState Shift, int X, int Y);
+
+ protected:
+  friend class TWinControl;
+  friend class TForm;
+  virtual void CreatePeer();  // asks the backend for this control's native peer
+  void SetBoundsFromLayout(const TRect& R);
+
+  TWinControl* FParent;
+  TRect FBounds;
+  TAlign FAlign = TAlign::alNone;
+  TAnchors FAnchors = akLeft | akTop;
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::string FCaption;
+  int FTabOrder = -1;
+  std::string FAccessibleName;
+  std::unique_ptr<TControlPeer> FPeer;
+  // Distances kept by the anchors: set from the bounds and the parent's client size whenever the
+  // bounds are set by the program (not by layout).
+  int FAnchorRight = 0, FAnchorBottom = 0;
+};
+
+// A control that holds other controls and lays them out.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TWinControl* Parent);
+  ~TWinControl() override;
+
+  // Creates a child control owned by this one. Children are freed with their parent.
+  template <class TChild, class... TArgs>
+  TChild* Add(TArgs&&... Args) {
+    auto Child = std::make_unique<TChild>(this, std::forward<TArgs>(Args)...);
+    TChild* Raw = Child.get();
+    AdoptChild(std::move(Child));
+    return Raw;
+  }
+  const std::vector<std::unique_ptr<TControl>>& Controls() const { return FControls; }
+
+  // Client area size, design units.
+  int ClientWidth() const;
+  int ClientHeight() const;
+  // Lays out the children by Align (in creation order) and Anchors, then their children.
+  void Realign();
+
+ protected:
+  void AdoptChild(std::unique_ptr<TControl> Child);
+  std::vector<std::unique_ptr<TControl>> FControls;
+};
+
+class TPanel : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+};
+
+// A bar between two aligned controls; dragging it resizes the control on its aligned side
+// (the one it sits next to in the direction of its Align).
+class TSplitter : public TControl {
+ public:
+  using TControl::TControl;
+  int MinSize = 30;  // the resized control never gets smaller than this
+  // Drags the bar by Delta design units (right or down positive), as the user would.
+  void DragBy(int Delta);
+  TControl* ResizedControl() const;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TWinControl* Parent);
+  bool AutoSize = true;  // the width follows the caption
+};
+
+class TButton : public TControl {
+ public:
+  using TControl::TControl;
+  bool CanFocus() const override { return Visible() && Enabled(); }
+  TNotifyEvent OnClick;
+  void Click();  // as the user would: raises OnClick
+};
+
+// Multi-line text box. Caption() is its text; lines are separated by CR LF.
+class TMemo : public TControl {
+ public:
+  using TControl::TControl;
+  bool CanFocus() const override { return Visible() && Enabled(); }
+  const std::string& Text() const { return Caption(); }
+  void SetText(const std::string& Value) { SetCaption(Value); }
+  void NativeTextChanged(const std::string& Value);  // the user typed
+};
+
+// Single-selection list of strings.
+class TListBox : public TControl {
+ public:
+  using TControl::TControl;
+  bool CanFocus() const override { return Visible() && Enabled(); }
+  int ItemHeight = 13;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const std::string& Item(int Index) const { return FItems.at(Index); }
+  const TStringList& Items() const { return FItems; }
+  void AddItem(const std::string& Value);
+  void DeleteItem(int Index);
+  void ClearItems();
+  void BeginUpdate();
+  void EndUpdate();
+
+  int ItemIndex() const { return FItemIndex; }  // -1: nothing selected
+  void SetItemIndex(int Value);
+  bool Selected(int Index) const { return Index == FItemIndex && Index >= 0; }
+
+ private:
+  TStringList FItems;
+  int FItemIndex = -1;
+  int FUpdateCount = 0;
+};
+
+class TProgressBar : public TControl {
+ public:
+  using TControl::TControl;
+  int Min() const { return FMin; }
+  int Max() const { return FMax; }
+  int Position() const { return FPosition; }
+  void SetRange(int Min, int Max);
+  void SetPosition(int Value);  // clamped to [Min, Max]
+  bool Smooth = false;          // drawn as a continuous bar
+
+ private:
+  int FMin = 0, FMax = 100, FPosition = 0;
+};
+
+class TListColumn {
+ public:
+  std::string Caption;
+  int Width = 50;
+  int Index = 0;
+};
+
+// One row of a report-style list view. Owned by its list view.
+class TListItem {
+ public:
+  explicit TListItem(TListView* Owner) : FOwner(Owner) {}
+  TListView* Owner() const { return FOwner; }
+  int Index() const;  // current position in the list
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  const TStringList& SubItems() const { return FSubItems; }
+  void AddSubItem(const std::string& Value);
+
+  // The row's data: a reference the row does not own. Setting it on a list sorted by data moves
+  // the row to its sorted place (before its data is set a row takes part in no sort).
+  void* Data() const { return FData; }
+  void SetData(void* Value);
+
+  bool Selected() const { return FSelected; }
+  void SetSelected(bool Value);
+
+ private:
+  friend class TListView;
+  TListView* FOwner;
+  std::string FCaption;
+  TStringList FSubItems;
+  void* FData = nullptr;
+  bool FSelected = false;
+  bool FHasData = false;
+};
+
+enum class TSortType { stNone, stData };
+
+// Report-style list view: columns; rows with caption, sub-items and data; multi-selection of
+// whole rows; sorting through OnCompare.
+class TListView : public TControl {
+ public:
+  explicit TListView(TWinControl* Parent);
+  ~TListView() override;
+  bool CanFocus() const override { return Visible() && Enabled(); }
+
+  bool MultiSelect = true;
+  bool RowSelect = true;
+  bool ReadOnly = true;
+  TSortType SortType = TSortType::stData;
+
+  TListColumn& AddColumn(const std::string& Caption, int Width);
+  int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+  TListColumn& Column(int Index) { return *FColumns.at(Index); }
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TListItem& Item(int Index) { return *FItems.at(Index); }
+  // Appends a row with no data at the end.
+  TListItem& AddItem();
+  // Removes the row at Index (selection of the others kept). Does not touch the row's data.
+  void DeleteItem(int Index);
+  void ClearItems();
+  // Within an update, rows whose data is set are placed in one batch at EndUpdate; the order is
+  // the same as placing each at once. Nests.
+  void BeginUpdate();
+  void EndUpdate();
+
+  int SelCount() const;
+  TListItem* Selected() const;  // the first selected row in the current order, or null
+  void ClearSelection();
+
+  // Sorts every row with data by OnCompare (stable).
+  void AlphaSort();
+  // The row at a point of the client area (the backend's hit test), or null.
+  TListItem* GetItemAt(int X, int Y) const;
+
+  TLVCompareEvent OnCompare;
+  TLVColumnClickEvent OnColumnClick;
+  TNotifyEvent OnDblClick;
+  TKeyEvent OnKeyUp;
+  TMouseMoveEvent OnMouseMove;
+
+  // Backend entry points: what the user did.
+  void NativeColumnClick(int Index);
+  void NativeDblClick();
+  void NativeSelect(const std::vector<int>& Rows);  // the new set of selected rows
+  void NativeKeyUp(uint16_t Key, TShiftState Shift) override;
+  void NativeMouseMove(TShiftState Shift, int X, int Y) override;
+
+ private:
+  friend class TListItem;
+  int Compare(TListItem& A, TListItem& B);
+  void PlaceItem(TListItem& Item);  // moves one row with data to its sorted place
+  void FlushPending();
+
+  std::vector<std::unique_ptr<TListColumn>> FColumns;
+  std::vector<std::unique_ptr<TListItem>> FItems;
+  std::vector<TListItem*> FPending;  // rows whose data was set during an update
+  int FUpdateCount = 0;
+};
+
+// A timer that fires on the main thread.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TForm* Owner);
+  ~TTimer() override;
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  int Interval() const { return FInterval; }
+  void SetInterval(int Value);
+  TNotifyEvent OnTimer;
+  void NativeTimer();  // the interval elapsed: raises OnTimer when enabled
+
+ private:
+  bool FEnabled = true;
+  int FInterval = 1000;
+  std::unique_ptr<TTimerPeer> FPeer;
+};
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Height = 11;  // character height in pixels at 96 dpi
+};
+
+// A top-level window. Create forms with CreateForm, which runs OnCreate once every control
+// exists; destroying through the returned pointer runs OnDestroy while the controls still exist.
+class TForm : public TWinControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  // Outer size (frame included) and client size are both design units. Setting the client size
+  // lays the children out again, as a resize by the user does.
+  void SetClientSize(int Width, int Height);
+  TFont Font;
+  uint32_t Color = 0;  // 0: the system colour of button surfaces
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  // Creates the native peers of the whole tree (called by CreateForm after construction).
+  void CreateHandles();
+  void Show();
+  void Close();  // always allowed
+  bool Closed() const { return FClosed; }
+
+  TTimer* AddTimer();
+  // Keyboard order over the whole form: the focusable controls in tab order, depth-first.
+  std::vector<TControl*> TabOrderList() const;
+  TControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TControl* Control);
+  void SelectNext(bool Forward = true);  // Tab / Shift+Tab
+
+  void NativeResize(int ClientWidth, int ClientHeight);  // the user resized the window
+
+  void DoCreate();
+  void DoDestroy();
+
+ private:
+  std::vector<std::unique_ptr<TTimer>> FTimers;
+  TControl* FActiveControl = nullptr;
+  bool FClosed = false;
+  bool FDestroyed = false;
+};
+
+struct TFormDeleter {
+  void operator()(TForm* Form) const;  // OnDestroy, then delete
+};
+template <class TFormClass>
+using TFormPtr = std::unique_ptr<TFormClass, TFormDeleter>;
+
+template <class TFormClass, class... TArgs>
+TFormPtr<TFormClass> CreateForm(TArgs&&... Args) {
+  TFormPtr<TFormClass> Form(new TFormClass(std::forward<TArgs>(Args)...));
+  Form->CreateHandles();
+  Form->DoCreate();
+  return Form;
+}

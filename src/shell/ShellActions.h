@@ -1,0 +1,26 @@
+// Shell actions on hits, as global function slots so that the window's handlers can be tested
+// with stand-ins that record calls or act on a fixture tree. The program's entry installs the
+// platform's implementations. Main thread only. Paths are exact wide paths.
+#pragma once
+
+#include <vector>
+
+#include "platform/Text.h"
+
+// Opens Path with its associated program, Folder as the working folder. Never through a shell
+// command line. The outcome is not reported.
+using TShellOpenProc = void (*)(const WideString& Path, const WideString& Folder);
+
+// Moves the items to the trash (recycle bin) after asking the user, as the desktop would; never
+// deletes permanently. True when the operation was carried out (confirmed, and not aborted);
+// items that could not be trashed are named to the user by the implementation. The caller then
+// removes the rows whose items are really gone.
+using TShellDeleteProc = bool (*)(const std::vector<WideString>& Paths);
+
+// Offers the paths as a file list to drag out (copy, move or link) and returns when the user has
+// dropped or cancelled.
+using TShellDragProc = void (*)(const std::vector<WideString>& Paths);
+
+extern TShellOpenProc ShellOpen;
+extern TShellDeleteProc ShellDelete;
+extern TShellDragProc ShellDragFiles;
