@@ -1,0 +1,3 @@
+#include "shell/sysDialogs.h"
+
+TBrowseForFolderProc BrowseForFolder = nullptr;
