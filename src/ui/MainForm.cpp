@@ -1,0 +1,370 @@
+#include "ui/MainForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/SearchUtils.h"
+#include "platform/FileSystem.h"
+#include "shell/PlatformShell.h"
+#include "shell/ShellActions.h"
+#include "shell/sysDialogs.h"
+
+namespace {
+
+constexpr int ProgressMaximum = 1000;
+constexpr int TimerInterval = 250;  // ms between two looks at a running search
+
+const std::string RunningStatus = "Searching... ";
+const std::string FinalStatus = "Search complete. ";
+const std::string FoundSuffix = " file(s) found";
+
+// Holds a control's updates for a scope: EndUpdate runs however the scope is left.
+template <class TUpdatable>
+class TUpdateScope {
+ public:
+  explicit TUpdateScope(TUpdatable& Control) : FControl(Control) { FControl.BeginUpdate(); }
+  ~TUpdateScope() { FControl.EndUpdate(); }
+  TUpdateScope(const TUpdateScope&) = delete;
+  TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+ private:
+  TUpdatable& FControl;
+};
+
+const TFileFound* RowHit(const TListItem& Item) {
+  return static_cast<const TFileFound*>(Item.Data());
+}
+
+// Full paths of the selected rows, in the list's current order.
+std::vector<WideString> SelectedPaths(TListView& List) {
+  std::vector<WideString> Paths;
+  for (int I = 0; I < List.Count(); ++I) {
+    TListItem& Item = List.Item(I);
+    if (Item.Selected())
+      if (const TFileFound* Hit = RowHit(Item)) Paths.push_back(Hit->FullPath);
+  }
+  return Paths;
+}
+
+int Sign(int Value) {
+  return (Value > 0) - (Value < 0);
+}
+
+// Makes a child of Parent with its name and its bounds in the parent's client area.
+template <class TChild>
+TChild* MakeControl(TWinControl* Parent, const char* ControlName, const TRect& R) {
+  TChild* Child = Parent->Add<TChild>();
+  Child->Name = ControlName;
+  Child->SetBounds(R.Left, R.Top, R.Width, R.Height);
+  return Child;
+}
+
+}  // namespace
+
+int ProgressBarPosition(float Progress, int Maximum) {
+  const double Fraction = std::clamp(static_cast<double>(Progress), 0.0, 1.0);
+  // nearbyint rounds in the current rounding mode, which is to nearest with ties to even.
+  return static_cast<int>(std::nearbyint(static_cast<double>(Maximum) * Fraction));
+}
+
+TForm1::TForm1() {
+  CreateControls();
+  OnCreate = [this](TComponent& Sender) { FormCreate(Sender); };
+  OnDestroy = [this](TComponent& Sender) { FormDestroy(Sender); };
+}
+
+// FormDestroy has freed the search thread by now (TFormDeleter runs it before deleting); if the
+// form was deleted without it, the members still go in an order that stops the worker first.
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  Name = "Form1";
+  SetCaption(MainFormCaption);
+  SetBounds(223, 190, 749, 511);
+  SetClientSize(741, 484);
+
+  auto Button = [&](TWinControl* Parent, const char* ControlName, const char* Text, TRect R,
+                    TAnchors Anchors, int Tab, void (TForm1::*Handler)(TComponent&)) {
+    TButton* B = MakeControl<TButton>(Parent, ControlName, R);
+    B->SetCaption(Text);
+    B->SetAccessibleName(Text);
+    B->SetAnchors(Anchors);
+    B->SetTabOrder(Tab);
+    B->OnClick = [this, Handler](TComponent& Sender) { (this->*Handler)(Sender); };
+    return B;
+  };
+
+  // Left: the names pane above the folders pane; a vertical splitter; right: the results pane.
+  // Aligned controls are laid out in creation order.
+  Panel2 = MakeControl<TPanel>(this, "Panel2", {0, 0, 305, 484});
+  Panel2->SetAlign(TAlign::alLeft);
+  Panel2->SetTabOrder(1);
+  Splitter2 = MakeControl<TSplitter>(this, "Splitter2", {305, 0, 5, 484});
+  Splitter2->SetAlign(TAlign::alLeft);
+  Panel3 = MakeControl<TPanel>(this, "Panel3", {310, 0, 431, 484});
+  Panel3->SetAlign(TAlign::alClient);
+  Panel3->SetTabOrder(0);
+
+  // The folders pane sits at the bottom of Panel2 with its splitter above it, so both are
+  // created before the names pane that fills the rest.
+  Panel1 = MakeControl<TPanel>(Panel2, "Panel1", {0, 253, 305, 231});
+  Panel1->SetAlign(TAlign::alBottom);
+  Panel1->SetTabOrder(1);
+  Splitter1 = MakeControl<TSplitter>(Panel2, "Splitter1", {0, 247, 305, 6});
+  Splitter1->SetAlign(TAlign::alBottom);
+  Panel4 = MakeControl<TPanel>(Panel2, "Panel4", {0, 0, 305, 247});
+  Panel4->SetAlign(TAlign::alClient);
+  Panel4->SetTabOrder(0);
+
+  Label3 = MakeControl<TLabel>(Panel4, "Label3", {8, 8, 56, 13});
+  Label3->SetCaption("Files to Find");
+  // Its bottom edge lies 4 units below Panel4's and is clipped there; the anchors keep that.
+  Memo1 = MakeControl<TMemo>(Panel4, "Memo1", {8, 24, 297, 227});
+  Memo1->SetAnchors(akLeft | akTop | akRight | akBottom);
+  Memo1->SetAccessibleName(Label3->Caption());
+  Memo1->SetTabOrder(0);
+
+  Label2 = MakeControl<TLabel>(Panel1, "Label2", {8, 8, 74, 13});
+  Label2->SetCaption("Search Folders:");
+  Button5 =
+      Button(Panel1, "Button5", "Add", {136, 8, 49, 17}, akTop | akRight, 2, &TForm1::Button5Click);
+  Button3 = Button(Panel1, "Button3", "Remove", {192, 8, 49, 17}, akTop | akRight, 4,
+                   &TForm1::Button3Click);
+  Button4 = Button(Panel1, "Button4", "Clear", {248, 8, 49, 17}, akTop | akRight, 3,
+                   &TForm1::Button4Click);
+  ListBox1 = MakeControl<TListBox>(Panel1, "ListBox1", {8, 32, 289, 161});
+  ListBox1->SetAnchors(akLeft | akTop | akRight | akBottom);
+  ListBox1->ItemHeight = 13;
+  ListBox1->SetAccessibleName(Label2->Caption());
+  ListBox1->SetTabOrder(5);
+  Button1 = Button(Panel1, "Button1", "Search", {8, 200, 75, 25}, akLeft | akBottom, 0,
+                   &TForm1::Button1Click);
+  Button2 = Button(Panel1, "Button2", "Cancel", {88, 200, 75, 25}, akLeft | akBottom, 1,
+                   &TForm1::Button2Click);
+
+  Label1 = MakeControl<TLabel>(Panel3, "Label1", {8, 8, 72, 13});
+  Label1->SetCaption("Search Results");
+  ListView1 = MakeControl<TListView>(Panel3, "ListView1", {0, 24, 423, 423});
+  ListView1->SetAnchors(akLeft | akTop | akRight | akBottom);
+  ListView1->MultiSelect = true;
+  ListView1->RowSelect = true;
+  ListView1->ReadOnly = true;
+  ListView1->SortType = TSortType::stData;
+  ListView1->AddColumn("Name", 150);
+  ListView1->AddColumn("Location", 150);
+  ListView1->AddColumn("Size", 75);
+  ListView1->AddColumn("Type", 50);
+  ListView1->SetAccessibleName(Label1->Caption());
+  ListView1->SetTabOrder(1);
+  ListView1->OnCompare = [this](TComponent& Sender, TListItem& Item1, TListItem& Item2, int Data,
+                                int& Compare) {
+    ListView1Compare(Sender, Item1, Item2, Data, Compare);
+  };
+  ListView1->OnColumnClick = [this](TComponent& Sender, TListColumn& Column) {
+    ListView1ColumnClick(Sender, Column);
+  };
+  ListView1->OnDblClick = [this](TComponent& Sender) { ListView1DblClick(Sender); };
+  ListView1->OnKeyUp = [this](TComponent& Sender, uint16_t& Key, TShiftState Shift) {
+    ListView1KeyUp(Sender, Key, Shift);
+  };
+  ListView1->OnMouseMove = [this](TComponent& Sender, TShiftState Shift, int X, int Y) {
+    ListView1MouseMove(Sender, Shift, X, Y);
+  };
+  ProgressBar1 = MakeControl<TProgressBar>(Panel3, "ProgressBar1", {0, 459, 423, 16});
+  ProgressBar1->SetAnchors(akLeft | akRight | akBottom);
+  ProgressBar1->SetRange(0, ProgressMaximum);
+  ProgressBar1->SetPosition(0);
+  ProgressBar1->Smooth = true;
+  ProgressBar1->SetAccessibleName("Search progress");
+  ProgressBar1->SetTabOrder(0);
+
+  Timer1 = AddTimer();
+  Timer1->Name = "Timer1";
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(TimerInterval);
+  Timer1->OnTimer = [this](TComponent& Sender) { Timer1Timer(Sender); };
+
+  Realign();
+}
+
+std::unique_ptr<TSearchThread> TForm1::CreateSearchThread() {
+  return std::make_unique<TSearchThread>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+void TForm1::FormCreate(TComponent&) {
+  FSortOrder = 1;
+  InitializeDragDrop();
+  FShellUtils = std::make_unique<TShellUtils>();
+  FShellUtils->ShellInfo = CreateSystemShellInfo();
+}
+
+void TForm1::FormDestroy(TComponent&) {
+  // A running worker is stopped and waited for by the thread's destruction. The rows still point
+  // at its records, but nothing reads them any more.
+  FSearchThread.reset();
+  UninitializeDragDrop();
+  FShellUtils.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder list
+
+void TForm1::Button5Click(TComponent&) {
+  if (!BrowseForFolder) return;
+  WideString Path;
+  if (BrowseForFolder(Path)) ListBox1->AddItem(WideToNarrow(Path));
+}
+
+void TForm1::Button3Click(TComponent&) {
+  TUpdateScope<TListBox> Update(*ListBox1);
+  for (int I = ListBox1->Count() - 1; I >= 0; --I)
+    if (ListBox1->Selected(I)) ListBox1->DeleteItem(I);
+}
+
+void TForm1::Button4Click(TComponent&) {
+  ListBox1->ClearItems();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running a search
+
+void TForm1::Button1Click(TComponent&) {
+  // An enabled timer is the window's record of a search in progress (until the tick that sees
+  // the worker ended).
+  if (Timer1->Enabled()) return;
+
+  // The rows point into the old thread's records: they go before the thread does.
+  ListView1->ClearItems();
+  TStringList Names;
+  ParseFileNames(NarrowToWide(Memo1->Text()), Names);  // whatever it parsed is searched
+
+  FSearchThread.reset();
+  FSearchThread = CreateSearchThread();
+  FShownCount = 0;
+  // Start copies the folders; later changes of the folder list do not reach this search.
+  Timer1->SetEnabled(FSearchThread->Start(Names, ListBox1->Items()));
+}
+
+void TForm1::Button2Click(TComponent&) {
+  // Blocks until the worker has finished the folder it is listing. The next tick shows the
+  // outcome exactly as for a walk that ran to its end.
+  if (FSearchThread && FSearchThread->IsRunning()) FSearchThread->Cancel();
+}
+
+void TForm1::Timer1Timer(TComponent&) {
+  if (!FSearchThread) {
+    Timer1->SetEnabled(false);
+    return;
+  }
+  // The running flag first, the count after it: the worker clears the flag only after storing
+  // its last hit, so the tick that sees it clear also sees every hit.
+  Timer1->SetEnabled(FSearchThread->IsRunning());
+  const int32_t Found = FSearchThread->FoundCount();
+
+  if (Found > FShownCount) {
+    // Rows whose data is set inside the update are placed at their sorted places in one batch
+    // when it ends, in the order placing each at once would give.
+    TUpdateScope<TListView> Update(*ListView1);
+    NarrowString Text;
+    for (int32_t I = FShownCount; I < Found; ++I) {
+      const TFileFound* Hit = FSearchThread->GetFound(I);
+      if (!Hit) break;
+      TListItem& Row = ListView1->AddItem();
+      WideToNarrow(Hit->Name, Text);
+      Row.SetCaption(Text);
+      WideToNarrow(Hit->Folder, Text);
+      Row.AddSubItem(Text);
+      Row.AddSubItem(std::to_string(Hit->Size));
+      Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
+      // The row refers to the record and never changes it; the data slot is untyped.
+      Row.SetData(const_cast<TFileFound*>(Hit));
+      FShownCount = I + 1;
+    }
+  }
+
+  ProgressBar1->SetPosition(ProgressBarPosition(FSearchThread->Progress(), ProgressBar1->Max()));
+  const std::string Rows = std::to_string(ListView1->Count());
+  Label1->SetCaption(RunningStatus + Rows + FoundSuffix);
+  if (!Timer1->Enabled()) {
+    ProgressBar1->SetPosition(ProgressBar1->Max());
+    Label1->SetCaption(FinalStatus + Rows + FoundSuffix);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result list: sorting, open, delete, drag out
+
+void TForm1::ListView1Compare(TComponent&, TListItem& Item1, TListItem& Item2, int, int& Compare) {
+  const TFileFound* A = RowHit(Item1);
+  const TFileFound* B = RowHit(Item2);
+  if (!A || !B) {
+    Compare = 0;
+    return;
+  }
+  int C = 0;
+  switch (FSortColumn) {
+    case rcLocation:
+      WideToNarrow(A->Folder, FKey1);
+      WideToNarrow(B->Folder, FKey2);
+      C = Sign(CompareBytes(FKey1, FKey2));
+      break;
+    case rcSize:
+      C = (A->Size > B->Size) - (A->Size < B->Size);
+      break;
+    default:  // Name, and Type, which sorts by name too
+      WideToNarrow(A->Name, FKey1);
+      WideToNarrow(B->Name, FKey2);
+      C = Sign(CompareBytes(FKey1, FKey2));
+      break;
+  }
+  Compare = FSortOrder < 0 ? -C : C;
+}
+
+void TForm1::ListView1ColumnClick(TComponent&, TListColumn& Column) {
+  if (Column.Index == FSortColumn)
+    FSortOrder = -FSortOrder;
+  else
+    FSortColumn = Column.Index;
+  ListView1->AlphaSort();
+}
+
+void TForm1::ListView1DblClick(TComponent&) {
+  if (!ShellOpen) return;
+  TListItem* Item = ListView1->Selected();
+  if (!Item) return;
+  if (const TFileFound* Hit = RowHit(*Item)) ShellOpen(Hit->FullPath, Hit->Folder);
+}
+
+void TForm1::ListView1KeyUp(TComponent&, uint16_t& Key, TShiftState) {
+  if (Key != VK_DELETE || ListView1->SelCount() == 0 || !ShellDelete) return;
+  // The trash asks the user first. Only when it reports the operation carried out are rows
+  // removed, and then only those whose items are really gone.
+  if (!ShellDelete(SelectedPaths(*ListView1))) return;
+  RemoveVanishedSelectedRows();
+}
+
+void TForm1::ListView1MouseMove(TComponent&, TShiftState Shift, int X, int Y) {
+  if (!(Shift & ssLeft) || !ShellDragFiles) return;
+  TListItem* Item = ListView1->GetItemAt(X, Y);
+  if (!Item || !Item->Selected()) return;
+  // Runs the whole drag; timer ticks may add rows meanwhile, which are not selected.
+  ShellDragFiles(SelectedPaths(*ListView1));
+  // Files the receiver moved away leave the list. A folder counts as still there, as for Delete.
+  RemoveVanishedSelectedRows();
+}
+
+void TForm1::RemoveVanishedSelectedRows() {
+  TUpdateScope<TListView> Update(*ListView1);
+  for (int I = ListView1->Count() - 1; I >= 0; --I) {
+    TListItem& Item = ListView1->Item(I);
+    if (!Item.Selected()) continue;
+    const TFileFound* Hit = RowHit(Item);
+    if (Hit && !FileExistsWide(Hit->FullPath) && !FolderExistsWide(Hit->FullPath))
+      ListView1->DeleteItem(I);
+  }
+}

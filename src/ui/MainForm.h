@@ -1,0 +1,104 @@
+// The main window: the names and folders panes on the left, the result list with its status line
+// and progress bar on the right. Written once against our widget layer (gui/Controls.h); the
+// backend (Qt, Win32, headless in tests) only shows it.
+//
+// Threads: everything here runs on the main thread. The only other thread is a search's worker,
+// which the window reads through TSearchThread's locked getters from Timer1's ticks and never
+// lets touch a control.
+//
+// Ownership: the window owns the current search thread and the type-name cache. Each result row
+// holds, as its data, a pointer to a TFileFound owned by FSearchThread; a row owns nothing. So the
+// list is always emptied before the thread that owns its records is freed (Search), and after
+// FormDestroy has freed the thread no row data is read again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/SearchThread.h"
+#include "gui/Controls.h"
+#include "shell/sysShellUtils.h"
+
+// The window's title, also the application's.
+inline constexpr char MainFormCaption[] = "Corvantis Multi-file Search";
+
+// Columns of the result list, left to right; also the values of the sort column.
+enum TResultColumn : int32_t { rcName = 0, rcLocation = 1, rcSize = 2, rcType = 3 };
+
+// The progress bar position for a walk fraction: Maximum x Progress, rounded to the nearest
+// integer with ties to even (0.0625 of 1000 is 62, 0.1875 is 188). The product is exact in
+// double precision. A fraction outside 0..1 is held to that range.
+int ProgressBarPosition(float Progress, int Maximum);
+
+class TForm1 : public TForm {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  // The controls, owned by their containers (the form owns the tree, and Timer1).
+  TPanel* Panel2 = nullptr;
+  TSplitter* Splitter2 = nullptr;
+  TPanel* Panel3 = nullptr;
+  TPanel* Panel4 = nullptr;
+  TLabel* Label3 = nullptr;
+  TMemo* Memo1 = nullptr;
+  TSplitter* Splitter1 = nullptr;
+  TPanel* Panel1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TButton* Button5 = nullptr;
+  TButton* Button3 = nullptr;
+  TButton* Button4 = nullptr;
+  TListBox* ListBox1 = nullptr;
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TLabel* Label1 = nullptr;
+  TListView* ListView1 = nullptr;
+  TProgressBar* ProgressBar1 = nullptr;
+  TTimer* Timer1 = nullptr;
+
+  // Event handlers, connected by the constructor. Each takes the control that raised the event
+  // and does not look at it.
+  void FormCreate(TComponent& Sender);
+  void FormDestroy(TComponent& Sender);
+  void Button5Click(TComponent& Sender);  // Add: a folder through the BrowseForFolder hook
+  void Button3Click(TComponent& Sender);  // Remove the selected folder
+  void Button4Click(TComponent& Sender);  // Clear the folder list
+  void Button1Click(TComponent& Sender);  // Search
+  void Button2Click(TComponent& Sender);  // Cancel
+  void Timer1Timer(TComponent& Sender);   // one tick of a search in progress
+  void ListView1Compare(TComponent& Sender, TListItem& Item1, TListItem& Item2, int Data,
+                        int& Compare);
+  void ListView1ColumnClick(TComponent& Sender, TListColumn& Column);
+  void ListView1DblClick(TComponent& Sender);  // open the first selected hit
+  void ListView1KeyUp(TComponent& Sender, uint16_t& Key, TShiftState Shift);     // Delete
+  void ListView1MouseMove(TComponent& Sender, TShiftState Shift, int X, int Y);  // drag out
+
+  // Read-only views of the window's state, for tests and diagnostics.
+  TSearchThread* SearchThread() const { return FSearchThread.get(); }
+  TShellUtils* ShellUtils() const { return FShellUtils.get(); }
+  int32_t SortColumn() const { return FSortColumn; }
+  int32_t SortOrder() const { return FSortOrder; }
+
+ protected:
+  // Makes the thread object for a new search. The seam where tests hand in a thread whose folder
+  // lister they control; the window itself uses the platform's lister.
+  virtual std::unique_ptr<TSearchThread> CreateSearchThread();
+
+ private:
+  void CreateControls();
+  // Removes, last to first, the selected rows whose path names neither an existing file nor an
+  // existing folder (after a delete or a drag).
+  void RemoveVanishedSelectedRows();
+
+  std::unique_ptr<TSearchThread> FSearchThread;
+  std::unique_ptr<TShellUtils> FShellUtils;
+  int32_t FSortColumn = rcName;
+  int32_t FSortOrder = 0;
+  // Hits of FSearchThread already given a row: the next tick starts at this index of the thread's
+  // results. Kept apart from the row count because Delete and drag remove rows while a search
+  // runs; counting rows would show a hit twice after such a removal.
+  int32_t FShownCount = 0;
+  // Narrow sort keys, reused by every comparison (a sort compares O(n log n) times).
+  std::string FKey1, FKey2;
+};
