@@ -1,0 +1,27 @@
+#include "shell/winDialogs.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "shell/winScoped.h"
+
+bool BrowseBufferToPath(std::u16string_view Buffer, WideString& Path) {
+  const std::size_t End = Buffer.find(u'\0');
+  if (End == std::u16string_view::npos) return false;
+  Path.assign(Buffer.substr(0, End));
+  return true;
+}
+
+bool WinBrowseForFolder(WideString& Path) {
+  BROWSEINFOW Info{};
+  Info.lpszTitle = reinterpret_cast<const wchar_t*>(BrowseForFolderTitle);
+  Info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+  const TCoTaskMemPtr<ITEMIDLIST> Item(SHBrowseForFolderW(&Info));
+  if (!Item) return false;  // cancelled
+
+  std::u16string Buffer(BrowsePathBufferLength, u'\0');
+  // An item without a file-system path (the flags keep the user from confirming one, so this is
+  // a failure of the shell) leaves the buffer meaningless: report no choice rather than a path.
+  if (!SHGetPathFromIDListW(Item.get(), reinterpret_cast<wchar_t*>(Buffer.data()))) return false;
+  return BrowseBufferToPath(Buffer, Path);
+}

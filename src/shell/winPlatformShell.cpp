@@ -1,0 +1,24 @@
+#include "shell/PlatformShell.h"
+
+#include <ole2.h>
+#include <windows.h>
+
+#include "shell/ShellActions.h"
+#include "shell/sysDialogs.h"
+#include "shell/winDialogs.h"
+#include "shell/winShellActions.h"
+
+void InstallPlatformShell() {
+  BrowseForFolder = &WinBrowseForFolder;
+  ShellOpen = &WinShellOpen;
+  ShellDelete = &WinShellDelete;
+  ShellDragFiles = &WinShellDragFiles;
+}
+
+void InitializeDragDrop() {
+  OleInitialize(nullptr);
+}
+
+void UninitializeDragDrop() {
+  OleUninitialize();
+}

@@ -1,0 +1,58 @@
+#include "shell/winShellActions.h"
+
+#include <ole2.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include "shell/winDragDrop.h"
+#include "shell/winScoped.h"
+
+std::optional<std::u16string> BuildShellPathList(const std::vector<WideString>& Paths) {
+  if (Paths.empty()) return std::nullopt;
+  std::u16string List;
+  for (const WideString& Path : Paths) {
+    if (Path.empty() || Path.find(u'\0') != WideString::npos) return std::nullopt;
+    List += Path;
+    List += u'\0';
+  }
+  List += u'\0';
+  return List;
+}
+
+void WinShellOpen(const WideString& Path, const WideString& Folder) {
+  ShellExecuteW(nullptr, L"open", WinText(Path), nullptr, WinText(Folder), SW_SHOWNORMAL);
+}
+
+bool ShellDeleteToRecycleBin(const std::vector<WideString>& Paths, unsigned ExtraFlags) {
+  const std::optional<std::u16string> List = BuildShellPathList(Paths);
+  if (!List) return false;
+  SHFILEOPSTRUCTW Operation{};
+  Operation.wFunc = FO_DELETE;
+  // The list's own terminator follows its final NUL, so the shell sees two NULs at the end.
+  Operation.pFrom = WinText(*List);
+  Operation.fFlags = static_cast<FILEOP_FLAGS>(FOF_ALLOWUNDO | ExtraFlags);
+  const int Result = SHFileOperationW(&Operation);
+  // A run that the user aborted still answers 0.
+  return Result == 0 && !Operation.fAnyOperationsAborted;
+}
+
+bool WinShellDelete(const std::vector<WideString>& Paths) {
+  return ShellDeleteToRecycleBin(Paths, 0);
+}
+
+void WinShellDragFiles(const std::vector<WideString>& Paths) {
+  TStringList Files;
+  Files.reserve(Paths.size());
+  for (const WideString& Path : Paths)
+    Files.push_back(WideToNarrow(Path));
+
+  TComRef<IDataObject> DataObject;
+  TComRef<IDropSource> DropSource;
+  CreateFileDragObjects(Files, DataObject.Put(), DropSource.Put());
+  DWORD Effect = DROPEFFECT_NONE;
+  DoDragDrop(DataObject.Get(), DropSource.Get(),
+             DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &Effect);
+  // The drop source goes first, then the data object; a receiver may keep the data object alive.
+  DropSource.Reset();
+  DataObject.Reset();
+}
