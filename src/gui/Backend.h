@@ -6,10 +6,13 @@
 // Native* entry points. Layout, row order, selection, sorting and focus order are decided by the
 // shared layer; a peer never decides them.
 //
-// Peers are owned by their control and die before it. Main thread only.
+// Peers are owned by their control and die before it; the children's peers die before their
+// container's. A new peer reads the control's whole state when it is made; afterwards each
+// notification below comes after the change it reports. Main thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "gui/Controls.h"
 
@@ -22,7 +25,7 @@ class TControlPeer {
   virtual void CaptionChanged() {}  // Caption() changed (label, button, form, memo text)
   virtual void VisibleChanged() {}
   virtual void EnabledChanged() {}
-  virtual void FocusChanged() {}       // the control became the form's active control
+  virtual void FocusChanged() {}          // the control became the form's active control
   virtual void AccessibilityChanged() {}  // AccessibleName() changed
 
   // TListBox.
@@ -38,10 +41,16 @@ class TControlPeer {
   virtual void RowsInserted(int First, int Count) { (void)First, (void)Count; }
   virtual void RowsRemoved(int First, int Count) { (void)First, (void)Count; }
   virtual void RowsReordered() {}  // same rows, new order (a sort or a batch placement)
+  // One row moved from index From to index To (a placement outside an update); the rows in
+  // between shifted by one. By default a reorder.
+  virtual void RowMoved(int From, int To) { (void)From, (void)To, RowsReordered(); }
   virtual void RowChanged(int Index) { (void)Index; }  // caption or sub-items of one row
   virtual void SelectionChanged() {}                   // selected states changed by the program
   // The row index at a point of the list's client area (design units), or -1.
-  virtual int ItemAt(int X, int Y) const { (void)X, (void)Y; return -1; }
+  virtual int ItemAt(int X, int Y) const {
+    (void)X, (void)Y;
+    return -1;
+  }
 
   // TForm.
   virtual void Show() {}
@@ -59,6 +68,12 @@ class TBackend {
   virtual ~TBackend() = default;
   virtual std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) = 0;
   virtual std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) = 0;
+  // The width of a line of text in design units in the given font, or -1 to leave it to the
+  // shared estimate. May be called before any peer exists (labels measure while a form loads).
+  virtual int TextWidth(const TFont& Font, const std::string& Text) const {
+    (void)Font, (void)Text;
+    return -1;
+  }
 };
 
 // The backend every form uses from now on. Set once at start-up (the program's entry, or a

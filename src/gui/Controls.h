@@ -7,6 +7,19 @@
 //
 // Threads: the main thread only. Text: narrow strings (see platform/Text.h).
 // Geometry: pixels at 96 dpi (design units). A backend scales them for its screen.
+//
+// Layout. A form is "loading" from its construction until CreateHandles: bounds, Align and
+// Anchors are only recorded then, so a window can be built in any order from its design
+// rectangles. CreateHandles takes every control's anchor distances from those rectangles and
+// lays the whole tree out; from then on every change of bounds, Align, visibility or client size
+// lays the affected container out at once. A container places its aligned children VCL style:
+// first alTop, then alBottom, alLeft and alRight, each taking its edge from the area that is
+// left, then alClient filling the rest. Among children with the same Align the one nearer its
+// edge goes first (by Top for alTop, by bottom edge for alBottom, and so on), creation order
+// deciding ties. Unaligned children follow their Anchors: anchored left and right they stretch
+// with the container's width, right only they keep their distance to the right edge, and the
+// same for top and bottom. The distances are recorded whenever the program sets the bounds or
+// the anchors (a negative distance, a control overhanging its container, is kept as well).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +39,7 @@ class TListColumn;
 class TTimer;
 class TControlPeer;
 class TTimerPeer;
+struct TFont;
 
 // The sender of an event: the control or timer that raised it.
 class TComponent {
@@ -45,8 +59,7 @@ inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssR
                              ssMiddle = 32, ssDouble = 64;
 
 // Virtual-key codes the window looks at (the values of the Windows VK_ constants).
-inline constexpr uint16_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32,
-                          VK_DELETE = 46;
+inline constexpr uint16_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_DELETE = 46;
 
 struct TRect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -57,9 +70,8 @@ using TNotifyEvent = std::function<void(TComponent& Sender)>;
 using TKeyEvent = std::function<void(TComponent& Sender, uint16_t& Key, TShiftState Shift)>;
 using TMouseMoveEvent = std::function<void(TComponent& Sender, TShiftState Shift, int X, int Y)>;
 // Compare: negative puts Item1 first, positive Item2, zero leaves them to the sort.
-using TLVCompareEvent =
-    std::function<void(TComponent& Sender, TListItem& Item1, TListItem& Item2, int Data,
-                       int& Compare)>;
+using TLVCompareEvent = std::function<void(TComponent& Sender, TListItem& Item1, TListItem& Item2,
+                                           int Data, int& Compare)>;
 using TLVColumnClickEvent = std::function<void(TComponent& Sender, TListColumn& Column)>;
 
 // ---------------------------------------------------------------------------------------------
@@ -114,12 +126,24 @@ class TControl : public TComponent {
   // Entry points for backends (and the headless test driver): what the user did natively.
   virtual void NativeKeyUp(uint16_t Key, TShiftState Shift);
   virtual void NativeMouseMove(TShiftState Shift, int X, int Y);
+  // The native widget took the keyboard focus: the control becomes the form's active control
+  // (its peer is not told; it knows).
+  void NativeFocus();
 
  protected:
   friend class TWinControl;
   friend class TForm;
   virtual void CreatePeer();  // asks the backend for this control's native peer
   void SetBoundsFromLayout(const TRect& R);
+  // Lets a control correct bounds the program sets (a label with AutoSize takes its width from
+  // its caption).
+  virtual void AdjustBounds(TRect& R) { (void)R; }
+  virtual void CaptionUpdated() {}  // after Caption() changed
+  // False while the control's form is loading (see the layout notes above).
+  bool LayoutActive() const;
+  void RecordAnchors();
+  // Lays out what a change of this control affects: its container, or itself when it has none.
+  void RelayoutAround();
 
   TWinControl* FParent;
   TRect FBounds;
@@ -155,12 +179,19 @@ class TWinControl : public TControl {
   // Client area size, design units.
   int ClientWidth() const;
   int ClientHeight() const;
-  // Lays out the children by Align (in creation order) and Anchors, then their children.
+  // Lays out the children by Align and Anchors (see the layout notes above), then their
+  // children. Also usable while loading: it then uses the distances recorded so far.
   void Realign();
 
  protected:
+  friend class TControl;  // a form's client size follows its outer bounds
   void AdoptChild(std::unique_ptr<TControl> Child);
+  void AlignControls();
+  void RecordAnchorsTree();
+  void CreatePeersTree();
   std::vector<std::unique_ptr<TControl>> FControls;
+  // A client size of its own (a form's, inside its frame); -1: the bounds' size.
+  int FClientWidth = -1, FClientHeight = -1;
 };
 
 class TPanel : public TWinControl {
@@ -182,7 +213,11 @@ class TSplitter : public TControl {
 class TLabel : public TControl {
  public:
   explicit TLabel(TWinControl* Parent);
-  bool AutoSize = true;  // the width follows the caption
+  bool AutoSize = true;  // the width follows the caption (measured with TextWidth)
+
+ protected:
+  void AdjustBounds(TRect& R) override;
+  void CaptionUpdated() override;
 };
 
 class TButton : public TControl {
@@ -220,13 +255,18 @@ class TListBox : public TControl {
   void EndUpdate();
 
   int ItemIndex() const { return FItemIndex; }  // -1: nothing selected
-  void SetItemIndex(int Value);
+  void SetItemIndex(int Value);                 // out of range: nothing selected
   bool Selected(int Index) const { return Index == FItemIndex && Index >= 0; }
 
+  // Backend entry point: the user selected the entry at Index (-1: none).
+  void NativeSelect(int Index);
+
  private:
+  void Changed();
   TStringList FItems;
   int FItemIndex = -1;
   int FUpdateCount = 0;
+  bool FChangedInUpdate = false;
 };
 
 class TProgressBar : public TControl {
@@ -235,9 +275,9 @@ class TProgressBar : public TControl {
   int Min() const { return FMin; }
   int Max() const { return FMax; }
   int Position() const { return FPosition; }
-  void SetRange(int Min, int Max);
-  void SetPosition(int Value);  // clamped to [Min, Max]
-  bool Smooth = false;          // drawn as a continuous bar
+  void SetRange(int Min, int Max);  // a Max below Min is taken as Min; the position is clamped
+  void SetPosition(int Value);      // clamped to [Min, Max]
+  bool Smooth = false;              // drawn as a continuous bar
 
  private:
   int FMin = 0, FMax = 100, FPosition = 0;
@@ -250,12 +290,13 @@ class TListColumn {
   int Index = 0;
 };
 
-// One row of a report-style list view. Owned by its list view.
+// One row of a report-style list view. Owned by its list view; the reference stays valid until
+// the row is deleted, whatever sorting does.
 class TListItem {
  public:
   explicit TListItem(TListView* Owner) : FOwner(Owner) {}
   TListView* Owner() const { return FOwner; }
-  int Index() const;  // current position in the list
+  int Index() const;  // current position in the list (O(1) except right after a delete)
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
@@ -266,6 +307,7 @@ class TListItem {
   // the row to its sorted place (before its data is set a row takes part in no sort).
   void* Data() const { return FData; }
   void SetData(void* Value);
+  bool HasData() const { return FHasData; }  // SetData was called (even with null)
 
   bool Selected() const { return FSelected; }
   void SetSelected(bool Value);
@@ -278,12 +320,28 @@ class TListItem {
   void* FData = nullptr;
   bool FSelected = false;
   bool FHasData = false;
+  bool FPending = false;  // data set inside an update, not placed yet
+  mutable int FIndex = 0;
 };
 
 enum class TSortType { stNone, stData };
 
 // Report-style list view: columns; rows with caption, sub-items and data; multi-selection of
 // whole rows; sorting through OnCompare.
+//
+// Sorting (SortType stData). Rows whose data has been set are kept in the order OnCompare gives;
+// rows without data take part in no sort. Setting a row's data places it right after the last
+// row with data that does not compare greater (upper bound: rows with equal keys keep their
+// order of arrival), or first when every row with data compares greater. Without OnCompare all
+// rows compare equal and nothing moves. OnCompare must be a consistent order and must not
+// change the list; an inconsistent one gives some order, never undefined behaviour.
+//
+// Updates. Between BeginUpdate and EndUpdate, rows whose data is set stay where they are and are
+// placed together at the outermost EndUpdate: a stable sort of the batch and one merge, the same
+// order that placing each in turn gives, in O(k log n) comparisons for k rows instead of O(n)
+// moves each. Setting the data of a row that was already placed, or AlphaSort, places the
+// waiting rows first. Peers hear of rows appended during an update in one RowsInserted, of the
+// placement in one RowsReordered and of selection changes in one SelectionChanged, at EndUpdate.
 class TListView : public TControl {
  public:
   explicit TListView(TWinControl* Parent);
@@ -298,12 +356,15 @@ class TListView : public TControl {
   TListColumn& AddColumn(const std::string& Caption, int Width);
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
   TListColumn& Column(int Index) { return *FColumns.at(Index); }
+  const TListColumn& Column(int Index) const { return *FColumns.at(Index); }
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TListItem& Item(int Index) { return *FItems.at(Index); }
+  const TListItem& Item(int Index) const { return *FItems.at(Index); }
   // Appends a row with no data at the end.
   TListItem& AddItem();
   // Removes the row at Index (selection of the others kept). Does not touch the row's data.
+  // An index out of range is ignored.
   void DeleteItem(int Index);
   void ClearItems();
   // Within an update, rows whose data is set are placed in one batch at EndUpdate; the order is
@@ -315,7 +376,7 @@ class TListView : public TControl {
   TListItem* Selected() const;  // the first selected row in the current order, or null
   void ClearSelection();
 
-  // Sorts every row with data by OnCompare (stable).
+  // Sorts every row with data by OnCompare (stable); rows without data keep their positions.
   void AlphaSort();
   // The row at a point of the client area (the backend's hit test), or null.
   TListItem* GetItemAt(int X, int Y) const;
@@ -333,16 +394,32 @@ class TListView : public TControl {
   void NativeKeyUp(uint16_t Key, TShiftState Shift) override;
   void NativeMouseMove(TShiftState Shift, int X, int Y) override;
 
+ protected:
+  void CreatePeer() override;
+
  private:
   friend class TListItem;
   int Compare(TListItem& A, TListItem& B);
+  bool Less(TListItem& A, TListItem& B) { return Compare(A, B) < 0; }
   void PlaceItem(TListItem& Item);  // moves one row with data to its sorted place
   void FlushPending();
+  void DataSet(TListItem& Item, bool WasPlaced);
+  void Renumber(int First, int Last) const;  // FIndex of rows [First, Last)
+  void EnsureIndices() const;
+  void SetItemSelected(TListItem& Item, bool Value);
+  void ItemTextChanged(TListItem& Item);
+  // Tells the peer of rows appended and not yet announced (coalesced within an update).
+  void AnnounceRows();
+  void SelectionChangedByProgram();
 
   std::vector<std::unique_ptr<TListColumn>> FColumns;
   std::vector<std::unique_ptr<TListItem>> FItems;
-  std::vector<TListItem*> FPending;  // rows whose data was set during an update
+  std::vector<TListItem*> FPending;  // rows whose data was set during an update, in that order
   int FUpdateCount = 0;
+  int FSelCount = 0;
+  int FAnnounced = 0;  // rows the peer has been told of: always a prefix of FItems
+  bool FSelectionDirty = false;
+  mutable bool FIndicesValid = true;
 };
 
 // A timer that fires on the main thread.
@@ -350,6 +427,8 @@ class TTimer : public TComponent {
  public:
   explicit TTimer(TForm* Owner);
   ~TTimer() override;
+  TForm* Owner() const { return FOwner; }
+  TTimerPeer* Peer() const { return FPeer.get(); }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   int Interval() const { return FInterval; }
@@ -358,6 +437,9 @@ class TTimer : public TComponent {
   void NativeTimer();  // the interval elapsed: raises OnTimer when enabled
 
  private:
+  friend class TForm;
+  void CreatePeer();
+  TForm* FOwner;
   bool FEnabled = true;
   int FInterval = 1000;
   std::unique_ptr<TTimerPeer> FPeer;
@@ -368,6 +450,11 @@ struct TFont {
   int Height = 11;  // character height in pixels at 96 dpi
 };
 
+// The width of a line of text in design units: the backend's measurement when it gives one
+// (TBackend::TextWidth), else an estimate from per-character widths of the design font, scaled
+// by the font's height.
+int TextWidth(const TFont& Font, const std::string& Text);
+
 // A top-level window. Create forms with CreateForm, which runs OnCreate once every control
 // exists; destroying through the returned pointer runs OnDestroy while the controls still exist.
 class TForm : public TWinControl {
@@ -376,39 +463,57 @@ class TForm : public TWinControl {
   ~TForm() override;
 
   // Outer size (frame included) and client size are both design units. Setting the client size
-  // lays the children out again, as a resize by the user does.
+  // lays the children out again, as a resize by the user does. SetBounds sets the position on
+  // the screen and the outer size; the client size follows it, FrameWidth and FrameHeight
+  // smaller (the design frame: borders and title bar).
   void SetClientSize(int Width, int Height);
+  static constexpr int FrameWidth = 8, FrameHeight = 27;
   TFont Font;
   uint32_t Color = 0;  // 0: the system colour of button surfaces
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
 
-  // Creates the native peers of the whole tree (called by CreateForm after construction).
+  // Ends loading: records the anchors from the design rectangles, lays the whole tree out and
+  // creates the native peers, parents before children (called by CreateForm after
+  // construction). Once only.
   void CreateHandles();
+  bool HandlesCreated() const { return FHandlesCreated; }
   void Show();
+  bool Shown() const { return FShown; }
   void Close();  // always allowed
   bool Closed() const { return FClosed; }
 
   TTimer* AddTimer();
+  const std::vector<std::unique_ptr<TTimer>>& Timers() const { return FTimers; }
   // Keyboard order over the whole form: the focusable controls in tab order, depth-first.
   std::vector<TControl*> TabOrderList() const;
   TControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TControl* Control);
   void SelectNext(bool Forward = true);  // Tab / Shift+Tab
 
-  void NativeResize(int ClientWidth, int ClientHeight);  // the user resized the window
+  // The user resized the window: the client size changes and the children are laid out again.
+  // The form's own peer is not told (its window already has that size); the children's are.
+  void NativeResize(int ClientWidth, int ClientHeight);
 
+  // Run OnCreate and OnDestroy, each at most once in the form's life.
   void DoCreate();
   void DoDestroy();
 
  private:
+  friend class TControl;                          // NativeFocus
+  bool SetClientSizeOnly(int Width, int Height);  // true when it changed
   std::vector<std::unique_ptr<TTimer>> FTimers;
   TControl* FActiveControl = nullptr;
   bool FClosed = false;
   bool FDestroyed = false;
+  bool FCreated = false;
+  bool FHandlesCreated = false;
+  bool FShown = false;
 };
 
+// Deleting a form this way runs OnDestroy first, while the derived form and every control still
+// exist. (The destructor itself cannot: the derived form's members are gone by then.)
 struct TFormDeleter {
   void operator()(TForm* Form) const;  // OnDestroy, then delete
 };

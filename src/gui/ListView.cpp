@@ -1,0 +1,414 @@
+// The report-style list view: rows in display order, selection, sorting through OnCompare, and
+// batch placement of rows whose data is set inside an update.
+//
+// Order invariant (SortType stData): the rows with data, read in display order, are sorted by
+// OnCompare. A placement keeps it: the row goes right after the last row with data that does
+// not compare greater than it, or to index 0 when there is none. A row without data therefore
+// always stays just before the same row with data (the first one after it), whatever is placed,
+// which is what lets a batch of placements be done as one merge with the same result.
+#include <algorithm>
+
+#include "gui/Backend.h"
+#include "gui/Controls.h"
+
+namespace {
+
+// A stable merge sort that stays in bounds whatever the comparison answers: OnCompare is the
+// program's code, and std::stable_sort may read out of range when the order is inconsistent.
+template <class TLess>
+void StableSort(std::vector<TListItem*>& Rows, TLess Less) {
+  const size_t N = Rows.size();
+  if (N < 2) return;
+  constexpr size_t Run = 16;
+  for (size_t Start = 0; Start < N; Start += Run) {
+    const size_t End = std::min(N, Start + Run);
+    for (size_t I = Start + 1; I < End; ++I) {
+      TListItem* Row = Rows[I];
+      size_t J = I;
+      for (; J > Start && Less(*Row, *Rows[J - 1]); --J)
+        Rows[J] = Rows[J - 1];
+      Rows[J] = Row;
+    }
+  }
+  std::vector<TListItem*> Merged(N);
+  for (size_t Width = Run; Width < N; Width *= 2) {
+    for (size_t Lo = 0; Lo < N; Lo += 2 * Width) {
+      const size_t Mid = std::min(N, Lo + Width), Hi = std::min(N, Lo + 2 * Width);
+      size_t I = Lo, J = Mid, K = Lo;
+      // Runs already in order (common: rows arriving in order) cost one comparison.
+      if (Mid < Hi && Less(*Rows[Mid], *Rows[Mid - 1]))
+        while (I < Mid && J < Hi)
+          Merged[K++] = Less(*Rows[J], *Rows[I]) ? Rows[J++] : Rows[I++];
+      while (I < Mid)
+        Merged[K++] = Rows[I++];
+      while (J < Hi)
+        Merged[K++] = Rows[J++];
+    }
+    Rows.swap(Merged);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TListItem
+
+int TListItem::Index() const {
+  if (!FOwner) return -1;
+  FOwner->EnsureIndices();
+  return FIndex;
+}
+
+void TListItem::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  if (FOwner) FOwner->ItemTextChanged(*this);
+}
+
+void TListItem::AddSubItem(const std::string& Value) {
+  FSubItems.push_back(Value);
+  if (FOwner) FOwner->ItemTextChanged(*this);
+}
+
+void TListItem::SetData(void* Value) {
+  const bool WasPlaced = FHasData && !FPending;
+  FData = Value;
+  FHasData = true;
+  if (FOwner) FOwner->DataSet(*this, WasPlaced);
+}
+
+void TListItem::SetSelected(bool Value) {
+  if (FOwner)
+    FOwner->SetItemSelected(*this, Value);
+  else
+    FSelected = Value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListView
+
+TListView::TListView(TWinControl* Parent) : TControl(Parent) {}
+
+// The peer goes before the rows it may still read.
+TListView::~TListView() {
+  FPeer.reset();
+}
+
+void TListView::CreatePeer() {
+  TControl::CreatePeer();
+  FAnnounced = Count();  // a new peer reads every row
+}
+
+TListColumn& TListView::AddColumn(const std::string& Caption, int Width) {
+  auto Column = std::make_unique<TListColumn>();
+  Column->Caption = Caption;
+  Column->Width = Width;
+  Column->Index = ColumnCount();
+  FColumns.push_back(std::move(Column));
+  if (FPeer) FPeer->ColumnsChanged();
+  return *FColumns.back();
+}
+
+TListItem& TListView::AddItem() {
+  FItems.push_back(std::make_unique<TListItem>(this));
+  TListItem& Item = *FItems.back();
+  Item.FIndex = Count() - 1;
+  if (FUpdateCount == 0) AnnounceRows();
+  return Item;
+}
+
+void TListView::DeleteItem(int Index) {
+  if (Index < 0 || Index >= Count()) return;
+  TListItem* Item = FItems[Index].get();
+  if (Item->FSelected) --FSelCount;
+  if (Item->FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), Item));
+  FItems.erase(FItems.begin() + Index);
+  if (Index < Count()) FIndicesValid = false;
+  if (Index < FAnnounced) {
+    --FAnnounced;
+    if (FPeer) FPeer->RowsRemoved(Index, 1);
+  }
+}
+
+void TListView::ClearItems() {
+  if (FItems.empty()) return;
+  const int Announced = FAnnounced;
+  FPending.clear();
+  FItems.clear();
+  FSelCount = 0;
+  FAnnounced = 0;
+  FIndicesValid = true;
+  if (Announced > 0 && FPeer) FPeer->RowsRemoved(0, Announced);
+}
+
+void TListView::BeginUpdate() {
+  ++FUpdateCount;
+}
+
+void TListView::EndUpdate() {
+  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
+  AnnounceRows();
+  FlushPending();
+  if (FSelectionDirty) {
+    FSelectionDirty = false;
+    if (FPeer) FPeer->SelectionChanged();
+  }
+}
+
+int TListView::SelCount() const {
+  return FSelCount;
+}
+
+TListItem* TListView::Selected() const {
+  if (FSelCount == 0) return nullptr;
+  for (auto& Item : FItems)
+    if (Item->FSelected) return Item.get();
+  return nullptr;
+}
+
+void TListView::ClearSelection() {
+  if (FSelCount == 0) return;
+  for (auto& Item : FItems)
+    Item->FSelected = false;
+  FSelCount = 0;
+  SelectionChangedByProgram();
+}
+
+void TListView::SetItemSelected(TListItem& Item, bool Value) {
+  if (Item.FSelected == Value) return;
+  if (Value && !MultiSelect && FSelCount > 0) {
+    for (auto& Other : FItems)
+      Other->FSelected = false;
+    FSelCount = 0;
+  }
+  Item.FSelected = Value;
+  FSelCount += Value ? 1 : -1;
+  SelectionChangedByProgram();
+}
+
+void TListView::SelectionChangedByProgram() {
+  if (FUpdateCount > 0) {
+    FSelectionDirty = true;
+    return;
+  }
+  if (FPeer) FPeer->SelectionChanged();
+}
+
+void TListView::ItemTextChanged(TListItem& Item) {
+  if (!FPeer) return;
+  // A row the peer has not been told of yet is read whole when it is.
+  const int Index = Item.Index();
+  if (Index < FAnnounced) FPeer->RowChanged(Index);
+}
+
+void TListView::AnnounceRows() {
+  if (FAnnounced >= Count()) return;
+  const int First = FAnnounced;
+  FAnnounced = Count();
+  if (FPeer) FPeer->RowsInserted(First, Count() - First);
+}
+
+void TListView::Renumber(int First, int Last) const {
+  for (int I = First; I < Last; ++I)
+    FItems[I]->FIndex = I;
+}
+
+void TListView::EnsureIndices() const {
+  if (FIndicesValid) return;
+  Renumber(0, Count());
+  FIndicesValid = true;
+}
+
+int TListView::Compare(TListItem& A, TListItem& B) {
+  int Result = 0;
+  if (OnCompare) OnCompare(*this, A, B, 0, Result);
+  return Result;
+}
+
+void TListView::DataSet(TListItem& Item, bool WasPlaced) {
+  if (SortType != TSortType::stData) return;
+  if (FUpdateCount > 0 && !WasPlaced) {
+    // Its turn in the batch is that of its latest SetData.
+    if (Item.FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), &Item));
+    Item.FPending = true;
+    FPending.push_back(&Item);
+    return;
+  }
+  // A row placed before moves now; rows waiting in the batch were set before it, so they go
+  // first.
+  AnnounceRows();
+  FlushPending();
+  PlaceItem(Item);
+}
+
+void TListView::PlaceItem(TListItem& Item) {
+  EnsureIndices();
+  const int From = Item.FIndex;
+  auto IsKey = [&](int I) {
+    const TListItem* Row = FItems[I].get();
+    return Row != &Item && Row->FHasData;
+  };
+  // Binary search for the first other row with data that compares greater than Item. Rows
+  // without data are stepped over (there are rarely any but Item itself).
+  int Lo = 0, Hi = Count();
+  while (Lo < Hi) {
+    const int Mid = Lo + (Hi - Lo) / 2;
+    int M = Mid;
+    while (M < Hi && !IsKey(M))
+      ++M;
+    if (M == Hi)
+      Hi = Mid;
+    else if (Less(Item, *FItems[M]))
+      Hi = M;
+    else
+      Lo = M + 1;
+  }
+  int Before = Lo - 1;  // the last row with data that is not greater: Item goes right after it
+  while (Before >= 0 && !IsKey(Before))
+    --Before;
+  const int To = Before < 0 ? 0 : (Before < From ? Before + 1 : Before);
+  if (To == From) return;
+  auto Base = FItems.begin();
+  if (To < From)
+    std::rotate(Base + To, Base + From, Base + From + 1);
+  else
+    std::rotate(Base + From, Base + From + 1, Base + To + 1);
+  Renumber(std::min(From, To), std::max(From, To) + 1);
+  if (FPeer) FPeer->RowMoved(From, To);
+}
+
+void TListView::FlushPending() {
+  if (FPending.empty()) return;
+  std::vector<TListItem*> Batch;
+  Batch.swap(FPending);
+  if (SortType != TSortType::stData) {
+    for (TListItem* Row : Batch)
+      Row->FPending = false;
+    return;
+  }
+  StableSort(Batch, [this](TListItem& A, TListItem& B) { return Less(A, B); });
+
+  // The rows that stay: those with data (sorted) and those without, each of the latter kept
+  // just before the row with data that follows it (LooseBefore[k]: how many come before Keyed[k]).
+  const size_t N = FItems.size();
+  std::vector<TListItem*> Keyed, Loose;
+  std::vector<size_t> LooseBefore;
+  Keyed.reserve(N);
+  LooseBefore.reserve(N);
+  for (auto& Row : FItems) {
+    if (Row->FPending) continue;
+    if (Row->FHasData) {
+      LooseBefore.push_back(Loose.size());
+      Keyed.push_back(Row.get());
+    } else {
+      Loose.push_back(Row.get());
+    }
+  }
+
+  // Merge: each batch row goes right after the rows with data that do not compare greater
+  // (existing rows first on ties), found by binary search from where the previous one went.
+  std::vector<TListItem*> Out;
+  Out.reserve(N);
+  size_t K = 0, X = 0;
+  auto EmitKeyedUpTo = [&](size_t End) {
+    for (; K < End; ++K) {
+      for (; X < LooseBefore[K]; ++X)
+        Out.push_back(Loose[X]);
+      Out.push_back(Keyed[K]);
+    }
+  };
+  for (TListItem* Row : Batch) {
+    size_t Lo = K, Hi = Keyed.size();
+    while (Lo < Hi) {
+      const size_t Mid = Lo + (Hi - Lo) / 2;
+      if (Less(*Row, *Keyed[Mid]))
+        Hi = Mid;
+      else
+        Lo = Mid + 1;
+    }
+    EmitKeyedUpTo(Lo);
+    Out.push_back(Row);
+  }
+  EmitKeyedUpTo(Keyed.size());
+  for (; X < Loose.size(); ++X)
+    Out.push_back(Loose[X]);
+
+  for (TListItem* Row : Batch)
+    Row->FPending = false;
+  bool Moved = false;
+  for (size_t I = 0; I < N && !Moved; ++I)
+    Moved = FItems[I].get() != Out[I];
+  if (Moved) {
+    // Out holds every row once: hand the ownership over in the new order.
+    for (auto& Row : FItems)
+      (void)Row.release();
+    for (size_t I = 0; I < N; ++I)
+      FItems[I].reset(Out[I]);
+  }
+  Renumber(0, Count());
+  FIndicesValid = true;
+  if (Moved && FPeer) FPeer->RowsReordered();
+}
+
+void TListView::AlphaSort() {
+  AnnounceRows();
+  FlushPending();
+  std::vector<TListItem*> Keyed;
+  std::vector<int> Slots;  // the positions of the rows with data; the others stay put
+  for (int I = 0; I < Count(); ++I) {
+    if (!FItems[I]->FHasData) continue;
+    Keyed.push_back(FItems[I].get());
+    Slots.push_back(I);
+  }
+  StableSort(Keyed, [this](TListItem& A, TListItem& B) { return Less(A, B); });
+  bool Moved = false;
+  for (size_t K = 0; K < Keyed.size(); ++K) {
+    auto& Slot = FItems[Slots[K]];
+    if (Slot.get() == Keyed[K]) continue;
+    Moved = true;
+    (void)Slot.release();
+  }
+  if (!Moved) return;
+  for (size_t K = 0; K < Keyed.size(); ++K)
+    if (!FItems[Slots[K]]) FItems[Slots[K]].reset(Keyed[K]);
+  Renumber(0, Count());
+  FIndicesValid = true;
+  if (FPeer) FPeer->RowsReordered();
+}
+
+TListItem* TListView::GetItemAt(int X, int Y) const {
+  if (!FPeer) return nullptr;
+  const int Index = FPeer->ItemAt(X, Y);
+  return Index >= 0 && Index < Count() ? FItems[Index].get() : nullptr;
+}
+
+void TListView::NativeColumnClick(int Index) {
+  if (Index < 0 || Index >= ColumnCount()) return;
+  if (OnColumnClick) OnColumnClick(*this, *FColumns[Index]);
+}
+
+void TListView::NativeDblClick() {
+  if (OnDblClick) OnDblClick(*this);
+}
+
+void TListView::NativeSelect(const std::vector<int>& Rows) {
+  for (auto& Item : FItems)
+    Item->FSelected = false;
+  FSelCount = 0;
+  for (const int Row : Rows) {
+    if (Row < 0 || Row >= Count() || FItems[Row]->FSelected) continue;
+    FItems[Row]->FSelected = true;
+    ++FSelCount;
+    if (!MultiSelect) break;
+  }
+}
+
+void TListView::NativeKeyUp(uint16_t Key, TShiftState Shift) {
+  if (!OnKeyUp) return;
+  uint16_t K = Key;
+  OnKeyUp(*this, K, Shift);
+}
+
+void TListView::NativeMouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove) OnMouseMove(*this, Shift, X, Y);
+}

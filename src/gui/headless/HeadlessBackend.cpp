@@ -1,0 +1,325 @@
+#include "gui/headless/HeadlessBackend.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// THeadlessPeer
+
+THeadlessPeer::THeadlessPeer(TControl& Control) : FControl(Control) {
+  BoundsChanged();
+  CaptionChanged();
+  VisibleChanged();
+  EnabledChanged();
+  AccessibilityChanged();
+  ItemsChanged();
+  ItemIndexChanged();
+  PositionChanged();
+  ColumnsChanged();
+  RowCount = ControlRowCount();
+}
+
+void THeadlessPeer::Error(const std::string& What) {
+  Errors.push_back(FControl.Name + ": " + What);
+}
+
+int THeadlessPeer::ControlRowCount() const {
+  const auto* List = dynamic_cast<const TListView*>(&FControl);
+  return List ? List->Count() : 0;
+}
+
+std::vector<std::vector<std::string>> THeadlessPeer::Rows() const {
+  std::vector<std::vector<std::string>> Out;
+  auto* List = dynamic_cast<TListView*>(&FControl);
+  if (!List) return Out;
+  for (int I = 0; I < RowCount && I < List->Count(); ++I) {
+    TListItem& Item = List->Item(I);
+    std::vector<std::string> Cells{Item.Caption()};
+    Cells.insert(Cells.end(), Item.SubItems().begin(), Item.SubItems().end());
+    Out.push_back(std::move(Cells));
+  }
+  return Out;
+}
+
+void THeadlessPeer::BoundsChanged() {
+  Bounds = FControl.Bounds();
+}
+
+void THeadlessPeer::CaptionChanged() {
+  Caption = FControl.Caption();
+}
+
+void THeadlessPeer::VisibleChanged() {
+  Visible = FControl.Visible();
+}
+
+void THeadlessPeer::EnabledChanged() {
+  Enabled = FControl.Enabled();
+}
+
+void THeadlessPeer::FocusChanged() {
+  ++FocusRequests;
+}
+
+void THeadlessPeer::AccessibilityChanged() {
+  AccessibleName = FControl.AccessibleName();
+}
+
+void THeadlessPeer::ItemsChanged() {
+  if (const auto* List = dynamic_cast<const TListBox*>(&FControl)) Items = List->Items();
+}
+
+void THeadlessPeer::ItemIndexChanged() {
+  const auto* List = dynamic_cast<const TListBox*>(&FControl);
+  if (!List) return;
+  ItemIndex = List->ItemIndex();
+  if (ItemIndex >= static_cast<int>(Items.size()))
+    Error("item index " + std::to_string(ItemIndex) + " beyond the items shown");
+}
+
+void THeadlessPeer::PositionChanged() {
+  if (const auto* Bar = dynamic_cast<const TProgressBar*>(&FControl)) {
+    Position = Bar->Position();
+    Min = Bar->Min();
+    Max = Bar->Max();
+  }
+}
+
+void THeadlessPeer::ColumnsChanged() {
+  auto* List = dynamic_cast<TListView*>(&FControl);
+  if (!List) return;
+  Columns.clear();
+  for (int I = 0; I < List->ColumnCount(); ++I)
+    Columns.push_back(List->Column(I).Caption);
+}
+
+void THeadlessPeer::RowsInserted(int First, int Count) {
+  ++Notified.Inserted;
+  if (First < 0 || First > RowCount || Count <= 0)
+    Error("rows inserted at " + std::to_string(First) + " (+" + std::to_string(Count) + ") into " +
+          std::to_string(RowCount));
+  RowCount += std::max(Count, 0);
+  if (RowCount > ControlRowCount())
+    Error("told of " + std::to_string(RowCount) + " rows, the list has " +
+          std::to_string(ControlRowCount()));
+}
+
+void THeadlessPeer::RowsRemoved(int First, int Count) {
+  ++Notified.Removed;
+  if (First < 0 || Count <= 0 || First + Count > RowCount)
+    Error("rows removed at " + std::to_string(First) + " (" + std::to_string(Count) + ") of " +
+          std::to_string(RowCount));
+  RowCount = std::max(0, RowCount - std::max(Count, 0));
+}
+
+void THeadlessPeer::RowsReordered() {
+  ++Notified.Reordered;
+  if (RowCount != ControlRowCount())
+    Error("reordered with " + std::to_string(RowCount) + " rows known, the list has " +
+          std::to_string(ControlRowCount()));
+}
+
+void THeadlessPeer::RowMoved(int From, int To) {
+  ++Notified.Moved;
+  if (From < 0 || From >= RowCount || To < 0 || To >= RowCount || From == To)
+    Error("row moved from " + std::to_string(From) + " to " + std::to_string(To) + " of " +
+          std::to_string(RowCount));
+}
+
+void THeadlessPeer::RowChanged(int Index) {
+  ++Notified.Changed;
+  if (Index < 0 || Index >= RowCount)
+    Error("row " + std::to_string(Index) + " changed of " + std::to_string(RowCount));
+}
+
+void THeadlessPeer::SelectionChanged() {
+  ++Notified.Selection;
+  if (RowCount != ControlRowCount())
+    Error("selection changed with " + std::to_string(RowCount) + " rows known, the list has " +
+          std::to_string(ControlRowCount()));
+}
+
+int THeadlessPeer::ItemAt(int X, int Y) const {
+  if (X < 0 || X >= FControl.Width() || Y < HeaderHeight || Y >= FControl.Height()) return -1;
+  const int Row = (Y - HeaderHeight) / RowHeight;
+  return Row < RowCount ? Row : -1;
+}
+
+void THeadlessPeer::Show() {
+  Showing = true;
+}
+
+void THeadlessPeer::Close() {
+  Showing = false;
+  CloseRequested = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers, backend, session
+
+THeadlessTimerPeer::THeadlessTimerPeer(TTimer& T)
+    : Timer(T), Enabled(T.Enabled()), Interval(T.Interval()) {}
+
+void THeadlessTimerPeer::Changed() {
+  Enabled = Timer.Enabled();
+  Interval = Timer.Interval();
+}
+
+std::unique_ptr<TControlPeer> THeadlessBackend::CreatePeer(TControl& Control) {
+  return std::make_unique<THeadlessPeer>(Control);
+}
+
+std::unique_ptr<TTimerPeer> THeadlessBackend::CreateTimerPeer(TTimer& Timer) {
+  return std::make_unique<THeadlessTimerPeer>(Timer);
+}
+
+int THeadlessBackend::TextWidth(const TFont& Font, const std::string& Text) const {
+  return Measure ? Measure(Font, Text) : -1;
+}
+
+THeadlessSession::THeadlessSession() : FPrevious(CurrentBackend()) {
+  SetBackend(&Backend);
+}
+
+THeadlessSession::~THeadlessSession() {
+  SetBackend(FPrevious);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user
+
+namespace Headless {
+
+THeadlessPeer* PeerOf(const TControl& Control) {
+  return dynamic_cast<THeadlessPeer*>(Control.Peer());
+}
+
+THeadlessTimerPeer* PeerOf(const TTimer& Timer) {
+  return dynamic_cast<THeadlessTimerPeer*>(Timer.Peer());
+}
+
+bool Reachable(const TControl& Control) {
+  for (const TControl* C = &Control; C; C = C->Parent())
+    if (!C->Visible() || !C->Enabled()) return false;
+  return true;
+}
+
+bool TypeText(TMemo& Memo, const std::string& Text) {
+  if (!Reachable(Memo)) return false;
+  Memo.NativeFocus();
+  if (THeadlessPeer* Peer = PeerOf(Memo)) Peer->Caption = Text;
+  Memo.NativeTextChanged(Text);
+  return true;
+}
+
+bool Click(TButton& Button) {
+  if (!Reachable(Button)) return false;
+  Button.NativeFocus();
+  Button.Click();
+  return true;
+}
+
+bool SelectItem(TListBox& List, int Index) {
+  if (!Reachable(List)) return false;
+  List.NativeFocus();
+  List.NativeSelect(Index);
+  if (THeadlessPeer* Peer = PeerOf(List)) Peer->ItemIndex = List.ItemIndex();
+  return true;
+}
+
+bool SelectRows(TListView& List, const std::vector<int>& Rows) {
+  if (!Reachable(List)) return false;
+  List.NativeFocus();
+  List.NativeSelect(Rows);
+  return true;
+}
+
+bool ClickRow(TListView& List, int Row, TShiftState Shift) {
+  if (!Reachable(List) || Row < 0 || Row >= List.Count()) return false;
+  THeadlessPeer* Peer = PeerOf(List);
+  std::vector<int> Selection;
+  if (Shift & ssCtrl)
+    for (int I = 0; I < List.Count(); ++I)
+      if (List.Item(I).Selected()) Selection.push_back(I);
+  const int Anchor =
+      Peer && Peer->AnchorRow >= 0 && Peer->AnchorRow < List.Count() ? Peer->AnchorRow : Row;
+  if ((Shift & ssShift) && List.MultiSelect) {
+    for (int I = std::min(Anchor, Row); I <= std::max(Anchor, Row); ++I)
+      Selection.push_back(I);
+  } else if ((Shift & ssCtrl) && List.MultiSelect) {
+    const auto It = std::find(Selection.begin(), Selection.end(), Row);
+    if (It != Selection.end())
+      Selection.erase(It);
+    else
+      Selection.push_back(Row);
+  } else {
+    Selection = {Row};
+  }
+  if (Peer && !(Shift & ssShift)) Peer->AnchorRow = Row;
+  List.NativeFocus();
+  List.NativeSelect(Selection);
+  return true;
+}
+
+bool DoubleClickRow(TListView& List, int Row) {
+  if (!ClickRow(List, Row)) return false;
+  List.NativeDblClick();
+  return true;
+}
+
+bool ClickColumn(TListView& List, int Column) {
+  if (!Reachable(List) || Column < 0 || Column >= List.ColumnCount()) return false;
+  List.NativeColumnClick(Column);
+  return true;
+}
+
+TPoint RowPoint(const TListView& List, int Row) {
+  const int FirstWidth = List.ColumnCount() > 0 ? List.Column(0).Width : List.Width();
+  return {
+      std::min(FirstWidth, List.Width()) / 2,
+      THeadlessPeer::HeaderHeight + Row * THeadlessPeer::RowHeight + THeadlessPeer::RowHeight / 2};
+}
+
+void MouseMove(TControl& Control, TShiftState Shift, int X, int Y) {
+  if (Reachable(Control)) Control.NativeMouseMove(Shift, X, Y);
+}
+
+void PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
+  if (Key == VK_TAB) Form.SelectNext(!(Shift & ssShift));
+  if (TControl* Target = Form.ActiveControl()) Target->NativeKeyUp(Key, Shift);
+}
+
+void PressTab(TForm& Form, bool Forward) {
+  PressKey(Form, VK_TAB, Forward ? 0 : ssShift);
+}
+
+std::vector<TTimer*> EnabledTimers(const TForm& Form) {
+  std::vector<TTimer*> Out;
+  for (auto& Timer : Form.Timers())
+    if (Timer->Enabled()) Out.push_back(Timer.get());
+  return Out;
+}
+
+int FireTimers(TForm& Form) {
+  int Fired = 0;
+  for (TTimer* Timer : EnabledTimers(Form)) {
+    if (!Timer->Enabled()) continue;
+    Timer->NativeTimer();
+    ++Fired;
+  }
+  return Fired;
+}
+
+void Resize(TForm& Form, int ClientWidth, int ClientHeight) {
+  Form.NativeResize(ClientWidth, ClientHeight);
+  if (THeadlessPeer* Peer = PeerOf(Form)) Peer->Bounds = Form.Bounds();
+}
+
+void DragSplitter(TSplitter& Splitter, int Delta) {
+  if (Reachable(Splitter)) Splitter.DragBy(Delta);
+}
+
+void CloseWindow(TForm& Form) {
+  Form.Close();
+}
+
+}  // namespace Headless
