@@ -1,0 +1,200 @@
+#include "cli/CliMain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "cli/CliConsole.h"
+#include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
+#include "engine/SearchThread.h"
+#include "platform/FileSystem.h"
+#include "shell/sysShellUtils.h"
+
+#ifndef SF_VERSION
+#define SF_VERSION "unknown"
+#endif
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How often the run loop asks the search for new hits: hits show at once, and the end of the
+// walk is noticed within this time.
+constexpr auto PollInterval = std::chrono::milliseconds(3);
+// How often the progress line is redrawn at most.
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+
+constexpr int ExitFound = 0;
+constexpr int ExitNothingFound = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
+
+void WriteText(int Stream, const std::string& Text) {
+  std::string Ignored;
+  WriteStandardStream(Stream, Text.data(), Text.size(), Ignored);
+}
+
+void PrintError(const std::string& Message) {
+  WriteText(2, "searchfiles-cli: " + Message + "\n");
+}
+
+// The live line on standard error: redrawn in place with a carriage return, erased at the end,
+// and erased around output when standard output goes to the same terminal.
+class TProgressLine {
+ public:
+  TProgressLine(bool Enabled, bool SharesTerminal)
+      : FEnabled(Enabled), FSharesTerminal(Enabled && SharesTerminal) {}
+
+  void Show(float Progress, int32_t Count) {
+    if (!FEnabled) return;
+    const TClock::time_point Now = TClock::now();
+    if (!FDrawn.empty() && Now - FLastDraw < ProgressInterval) return;
+    std::string Line = FormatProgressLine(Progress, Count);
+    if (Line == FDrawn) return;
+    std::string Text = "\r" + Line;
+    if (Line.size() < FDrawn.size()) Text.append(FDrawn.size() - Line.size(), ' ');
+    WriteText(2, Text);
+    FDrawn = std::move(Line);
+    FLastDraw = Now;
+  }
+
+  // Before output to standard output: erases the line when both share the terminal.
+  void MakeRoomForOutput() {
+    if (FSharesTerminal) Hide();
+  }
+
+  void Hide() {
+    if (FDrawn.empty()) return;
+    std::string Erase(FDrawn.size() + 2, ' ');
+    Erase.front() = Erase.back() = '\r';
+    WriteText(2, Erase);
+    FDrawn.clear();
+  }
+
+ private:
+  bool FEnabled;
+  bool FSharesTerminal;
+  std::string FDrawn;  // the text on screen; empty when none is
+  TClock::time_point FLastDraw;
+};
+
+bool AnyFolderExists(const TStringList& Folders) {
+  return std::any_of(Folders.begin(), Folders.end(),
+                     [](const NarrowString& Folder) { return DirectoryExistsNarrow(Folder); });
+}
+
+}  // namespace
+
+int RunSearchFilesCli(const std::vector<std::string>& Args) {
+  TConsoleSession Console;
+
+  TCliParseResult Parsed = ParseCommandLine(Args, ReadNamesFileFromDisk);
+  if (!Parsed.Ok) {
+    PrintError(Parsed.Error + " (see --help)");
+    return ExitUsage;
+  }
+  const TCliOptions& Options = Parsed.Options;
+  if (Options.Help) {
+    WriteText(1, CliHelpText());
+    return ExitFound;
+  }
+  if (Options.Version) {
+    WriteText(1, "searchfiles-cli " SF_VERSION "\n");
+    return ExitFound;
+  }
+  // The search leaves out missing folders silently; when none is left it cannot start, and the
+  // user is told which of the two reasons it was (a name is known to remain at this point).
+  if (!AnyFolderExists(Options.Folders)) {
+    PrintError(Options.Folders.size() == 1
+                   ? "no folder to search: '" + Options.Folders[0] + "' does not exist"
+                   : "no folder to search: none of the folders exists");
+    return ExitUsage;
+  }
+
+  InstallInterruptHandler();
+  TSearchThread Search;
+  if (!Search.Start(Options.Names, Options.Folders)) {
+    PrintError("the search could not start");
+    return ExitUsage;
+  }
+
+  std::string WriteError;
+  TOutputBuffer Out([&WriteError](const char* Data, std::size_t Size) {
+    return WriteStandardStream(1, Data, Size, WriteError);
+  });
+  std::unique_ptr<TShellUtils> Shell;
+  TTypeNameFunc TypeName;
+  if (Options.Long) {
+    Shell = std::make_unique<TShellUtils>();
+    Shell->ShellInfo = CreateSystemShellInfo();
+    TypeName = [&Shell](const WideString& Path) { return Shell->GetTypeName(Path); };
+  }
+  TRecordFormatter Formatter(Options.Long, Options.NullTerminated, TypeName);
+  std::unique_ptr<TMissingNames> Missing;
+  if (Options.Missing) Missing = std::make_unique<TMissingNames>(Options.Names);
+  // Without an order to make, hits are printed as they arrive; otherwise they are held.
+  const bool Streaming = !Options.Missing && Options.Sort == TSortColumn::None && !Options.Reverse;
+  std::vector<const TFileFound*> Held;
+  TProgressLine Progress(Options.Progress && IsTerminal(2), IsTerminal(1));
+  Progress.Show(0.0f, 0);
+
+  int32_t Taken = 0;
+  for (;;) {
+    // The running flag first, the count after it: every hit is in before the flag clears.
+    bool Running = Search.IsRunning();
+    if (Running && InterruptRequested()) {
+      Search.Cancel();
+      Running = false;
+    }
+    const int32_t Count = Search.FoundCount();
+    if (Streaming && Count > Taken) Progress.MakeRoomForOutput();
+    for (; Taken < Count; ++Taken) {
+      const TFileFound* Hit = Search.GetFound(Taken);
+      if (Streaming) {
+        Formatter.Append(*Hit, Out.Text());
+        Out.Commit();
+      } else if (Missing) {
+        Missing->Found(*Hit);
+      } else {
+        Held.push_back(Hit);
+      }
+    }
+    Out.Flush();
+    if (!Running || Out.Failed()) break;
+    Progress.Show(Search.Progress(), Count);
+    std::this_thread::sleep_for(PollInterval);
+  }
+  Progress.Hide();
+  if (Out.Failed()) {
+    // Search's destructor stops the walk.
+    PrintError("cannot write the results: " + WriteError);
+    return ExitUsage;
+  }
+
+  // An interrupted --missing run prints nothing: names not met by a partial walk are not missing.
+  const bool Interrupted = InterruptRequested();
+  bool AllFound = true;
+  if (Missing && !Interrupted) {
+    for (const NarrowString& Name : Missing->Missing()) {
+      Formatter.AppendText(Name, Out.Text());
+      Out.Commit();
+      AllFound = false;
+    }
+  } else if (!Missing) {
+    SortFound(Held, Options.Sort, Options.Reverse);
+    for (const TFileFound* Hit : Held) {
+      Formatter.Append(*Hit, Out.Text());
+      Out.Commit();
+    }
+  }
+  Out.Flush();
+  if (Out.Failed()) {
+    PrintError("cannot write the results: " + WriteError);
+    return ExitUsage;
+  }
+  if (Interrupted) return ExitInterrupted;
+  if (Missing) return AllFound ? ExitFound : ExitNothingFound;
+  return Taken > 0 ? ExitFound : ExitNothingFound;
+}

@@ -1,0 +1,306 @@
+#include "cli/CliOptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/SearchUtils.h"
+
+namespace {
+
+enum class TOptionId {
+  Names,
+  NamesFile,
+  Long,
+  Null,
+  Sort,
+  Reverse,
+  Missing,
+  NoProgress,
+  Help,
+  Version
+};
+
+struct TOptionDef {
+  char Short;  // 0 when the option has no short form
+  const char* Long;
+  TOptionId Id;
+  bool TakesValue;
+};
+
+constexpr TOptionDef OptionDefs[] = {
+    {'n', "names", TOptionId::Names, true},    {'f', "names-file", TOptionId::NamesFile, true},
+    {'l', "long", TOptionId::Long, false},     {'0', "null", TOptionId::Null, false},
+    {0, "sort", TOptionId::Sort, true},        {'r', "reverse", TOptionId::Reverse, false},
+    {0, "missing", TOptionId::Missing, false}, {0, "no-progress", TOptionId::NoProgress, false},
+    {'h', "help", TOptionId::Help, false},     {'V', "version", TOptionId::Version, false},
+};
+
+const TOptionDef* FindShort(char C) {
+  for (const TOptionDef& Def : OptionDefs) {
+    if (Def.Short != 0 && Def.Short == C) return &Def;
+  }
+  return nullptr;
+}
+
+const TOptionDef* FindLong(std::string_view Name) {
+  for (const TOptionDef& Def : OptionDefs) {
+    if (Name == Def.Long) return &Def;
+  }
+  return nullptr;
+}
+
+// How an option is named in messages: as the user wrote it.
+std::string Spelling(const TOptionDef& Def, bool AsShort) {
+  return AsShort ? std::string("-") + Def.Short : std::string("--") + Def.Long;
+}
+
+// Shortens a user's text for a one-line message.
+std::string Excerpt(const std::string& Text) {
+  constexpr std::size_t MaxLength = 40;
+  std::string Out;
+  for (char C : Text.substr(0, MaxLength))
+    Out += (C == '\n' || C == '\r') ? ' ' : C;
+  if (Text.size() > MaxLength) Out += "...";
+  return Out;
+}
+
+class TParser {
+ public:
+  TParser(TCliOptions& Options, const TNamesFileReader& Reader)
+      : FOptions(Options), FReader(Reader) {}
+
+  // Applies one option; false with Error set on a usage error.
+  bool Apply(const TOptionDef& Def, bool AsShort, const std::string& Value, std::string& Error) {
+    switch (Def.Id) {
+      case TOptionId::Names:
+        return AddNamesText(Value, "names text '" + Excerpt(Value) + "'", Error);
+      case TOptionId::NamesFile: {
+        std::string Text, ReadError;
+        if (!FReader || !FReader(Value, Text, ReadError)) {
+          Error = "cannot read names file '" + Value + "': " + ReadError;
+          return false;
+        }
+        return AddNamesText(Text, "names file '" + Value + "'", Error);
+      }
+      case TOptionId::Long:
+        FOptions.Long = true;
+        return true;
+      case TOptionId::Null:
+        FOptions.NullTerminated = true;
+        return true;
+      case TOptionId::Sort:
+        if (Value == "name") {
+          FOptions.Sort = TSortColumn::Name;
+        } else if (Value == "location") {
+          FOptions.Sort = TSortColumn::Location;
+        } else if (Value == "size") {
+          FOptions.Sort = TSortColumn::Size;
+        } else if (Value == "type") {
+          FOptions.Sort = TSortColumn::Type;
+        } else {
+          Error = "unknown sort key '" + Value + "' for " + Spelling(Def, AsShort) +
+                  " (name, location, size or type)";
+          return false;
+        }
+        return true;
+      case TOptionId::Reverse:
+        FOptions.Reverse = true;
+        return true;
+      case TOptionId::Missing:
+        FOptions.Missing = true;
+        return true;
+      case TOptionId::NoProgress:
+        FOptions.Progress = false;
+        return true;
+      case TOptionId::Help:
+        FOptions.Help = true;
+        return true;
+      case TOptionId::Version:
+        FOptions.Version = true;
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  // Each text is parsed on its own, so that a quote left open in one cannot swallow the next.
+  // ParseFileNames takes CR and LF each as a line break: LF and CR LF texts both work as they
+  // are. It answers false for an empty text (no names: not an error here) and when it stopped at
+  // a quote inside an unquoted name, dropping the rest of the text: the window ignores that, but
+  // a command line that silently searches for fewer names than it was given would mislead.
+  bool AddNamesText(const std::string& Text, const std::string& Where, std::string& Error) {
+    if (!ParseFileNames(NarrowToWide(Text), FOptions.Names) && !Text.empty()) {
+      Error = "a quote inside an unquoted name in " + Where +
+              " (put double quotes around the whole name)";
+      return false;
+    }
+    return true;
+  }
+
+  TCliOptions& FOptions;
+  const TNamesFileReader& FReader;
+};
+
+}  // namespace
+
+TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
+                                 const TNamesFileReader& ReadNamesFile) {
+  TCliParseResult Result;
+  TCliOptions& Options = Result.Options;
+  TParser Parser(Options, ReadNamesFile);
+  auto Fail = [&Result](std::string Message) {
+    Result.Ok = false;
+    Result.Error = std::move(Message);
+    return Result;
+  };
+
+  bool OptionsEnded = false;
+  for (std::size_t I = 0; I < Args.size(); ++I) {
+    const std::string& Arg = Args[I];
+    if (OptionsEnded || Arg.size() < 2 || Arg[0] != '-') {
+      Options.Folders.push_back(Arg);
+      continue;
+    }
+    if (Arg == "--") {
+      OptionsEnded = true;
+      continue;
+    }
+    std::string Error;
+    if (Arg[1] == '-') {
+      std::string Name = Arg.substr(2);
+      std::optional<std::string> Value;
+      if (std::size_t Eq = Name.find('='); Eq != std::string::npos) {
+        Value = Name.substr(Eq + 1);
+        Name.resize(Eq);
+      }
+      const TOptionDef* Def = FindLong(Name);
+      if (Def == nullptr) return Fail("unknown option '--" + Name + "'");
+      if (Def->TakesValue && !Value) {
+        if (I + 1 >= Args.size()) return Fail("option '--" + Name + "' needs a value");
+        Value = Args[++I];
+      }
+      if (!Def->TakesValue && Value) return Fail("option '--" + Name + "' takes no value");
+      if (!Parser.Apply(*Def, false, Value.value_or(std::string()), Error)) return Fail(Error);
+    } else {
+      for (std::size_t K = 1; K < Arg.size(); ++K) {
+        const TOptionDef* Def = FindShort(Arg[K]);
+        if (Def == nullptr) return Fail(std::string("unknown option '-") + Arg[K] + "'");
+        if (!Def->TakesValue) {
+          if (!Parser.Apply(*Def, true, std::string(), Error)) return Fail(Error);
+          continue;
+        }
+        std::string Value;
+        if (K + 1 < Arg.size()) {
+          Value = Arg.substr(K + 1);
+        } else if (I + 1 < Args.size()) {
+          Value = Args[++I];
+        } else {
+          return Fail(std::string("option '-") + Arg[K] + "' needs a value");
+        }
+        if (!Parser.Apply(*Def, true, Value, Error)) return Fail(Error);
+        break;
+      }
+    }
+    if (Options.Help || Options.Version) {
+      Result.Ok = true;
+      return Result;
+    }
+  }
+
+  if (Options.Missing) {
+    if (Options.Long) return Fail("--missing prints names: it cannot be combined with --long");
+    if (Options.Sort != TSortColumn::None)
+      return Fail("--missing prints names in the order given: it cannot be combined with --sort");
+    if (Options.Reverse)
+      return Fail("--missing prints names in the order given: it cannot be combined with -r");
+  }
+  if (Options.Names.empty()) return Fail("no name to search for (give names with -n or -f)");
+  if (Options.Folders.empty()) Options.Folders.push_back(".");
+  Result.Ok = true;
+  return Result;
+}
+
+bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error) {
+  struct TFileCloser {
+    void operator()(std::FILE* File) const { std::fclose(File); }
+  };
+  std::unique_ptr<std::FILE, TFileCloser> Owned;
+  std::FILE* File = stdin;
+  if (Path != "-") {
+    Owned.reset(std::fopen(Path.c_str(), "rb"));
+    if (!Owned) {
+      Error = std::strerror(errno);
+      return false;
+    }
+    File = Owned.get();
+  }
+  Text.clear();
+  char Buffer[65536];
+  for (;;) {
+    std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, File);
+    Text.append(Buffer, Read);
+    if (Read < sizeof Buffer) break;
+  }
+  if (std::ferror(File)) {
+    Error = std::strerror(errno);
+    std::clearerr(File);
+    return false;
+  }
+  return true;
+}
+
+const char* CliHelpText() {
+  return R"(Usage: searchfiles-cli [options] [--] [FOLDER...]
+
+Finds every file and folder below the FOLDERs whose whole name equals one of the
+given names, without regard to case: no wildcards, no partial names. Prints the
+full path of each hit on its own line as soon as it is found. Without a FOLDER
+the current folder (.) is searched.
+
+Names (at least one):
+  -n, --names TEXT       names to find, written as in the "Files to Find" box of
+                         the window: one name per line, or several separated by
+                         commas; double quotes around a name that holds a comma.
+                         Repeatable: each text is read on its own, and the names
+                         are added in the order given.
+  -f, --names-file FILE  read such a names text from FILE ("-": standard input);
+                         lines may end with LF or CR LF. Repeatable.
+
+Output:
+  -l, --long             print Name, Location (the folder holding the hit), Size
+                         in bytes and Type, separated by tabs
+  -0, --null             end each record with a NUL byte instead of a newline
+      --sort=KEY         order by name, location, size or type (type orders by
+                         name, as the window does): byte order of the names and
+                         folders, numeric sizes; equal keys keep the order found.
+                         The list is printed when the search has ended.
+  -r, --reverse          reverse the order of --sort (without --sort: print the
+                         hits in the reverse of the order found)
+      --missing          print instead each name that matched nothing, once and
+                         in the order given (names compared without regard to
+                         case); exit status 0 when every name was found
+      --no-progress      no progress line (one is shown on standard error while
+                         it is a terminal, and erased at the end)
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Short options combine (-l0r); values follow the option (-n NAME, -nNAME,
+--names NAME, --names=NAME). "--" ends the options.
+
+Folders are taken as given and searched in the order given: one that does not
+exist is left out without a word, and one given twice is searched twice. Links
+to folders are followed; each link target is entered once. Paths are written
+as the exact bytes the file system holds.
+
+Exit status:
+  0    something was found (--missing: every name was found)
+  1    the search ran and found nothing (--missing: some name was not found)
+  2    usage error, or the search could not start: no name to search for, or
+       none of the folders exists (a one-line message on standard error)
+  130  interrupted (Ctrl+C): the hits found so far are printed first
+)";
+}

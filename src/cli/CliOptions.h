@@ -1,0 +1,53 @@
+// The command line of searchfiles-cli: its options, parsed into TCliOptions.
+//
+//   searchfiles-cli [options] [--] [FOLDER...]
+//
+// Short options may be combined (-l0r) and take their value attached or as the next argument
+// (-nTEXT, -n TEXT); long options take theirs after '=' or as the next argument (--names=TEXT,
+// --names TEXT). Options and folders may come in any order; "--" ends the options. A lone "-"
+// is a folder. Names texts are parsed as the window's "Files to Find" box is (ParseFileNames),
+// each text on its own and in the order given.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+
+enum class TSortColumn { None, Name, Location, Size, Type };
+
+struct TCliOptions {
+  TStringList Names;            // every name of every names text, in order; empty names dropped
+  TStringList Folders;          // as given; "." when none was given
+  bool Long = false;            // -l: Name TAB Location TAB Size TAB Type
+  bool NullTerminated = false;  // -0: records end with NUL instead of LF
+  TSortColumn Sort = TSortColumn::None;
+  bool Reverse = false;  // -r: reverses the sort, or the order found without --sort
+  bool Missing = false;  // --missing: print the names that matched nothing
+  bool Progress = true;  // cleared by --no-progress
+  bool Help = false;
+  bool Version = false;
+};
+
+// Reads a whole names file; Path "-" means standard input. Answers false with an error text
+// (the system's reason) when the file cannot be read.
+using TNamesFileReader =
+    std::function<bool(const std::string& Path, std::string& Text, std::string& Error)>;
+
+struct TCliParseResult {
+  bool Ok = false;
+  TCliOptions Options;
+  std::string Error;  // one line, without the program's name, when !Ok
+};
+
+// Parses the arguments after the program's name. A usage error stops at the first fault. With
+// --help or --version the rest is not looked at. Otherwise at least one name must remain.
+TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
+                                 const TNamesFileReader& ReadNamesFile);
+
+// Reads a names file from disk, or standard input for "-" (the default TNamesFileReader).
+bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error);
+
+// The text of --help.
+const char* CliHelpText();

@@ -1,0 +1,131 @@
+#include "cli/CliOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+void SortFound(std::vector<const TFileFound*>& Hits, TSortColumn Column, bool Reverse) {
+  if (Column == TSortColumn::None) {
+    if (Reverse) std::reverse(Hits.begin(), Hits.end());
+    return;
+  }
+  // The narrow keys are made once per hit instead of twice per comparison.
+  struct TKey {
+    NarrowString Text;
+    int64_t Size = 0;
+  };
+  std::vector<TKey> Keys(Hits.size());
+  for (std::size_t I = 0; I < Hits.size(); ++I) {
+    if (Column == TSortColumn::Size) {
+      Keys[I].Size = Hits[I]->Size;
+    } else {
+      WideToNarrow(Column == TSortColumn::Location ? Hits[I]->Folder : Hits[I]->Name, Keys[I].Text);
+    }
+  }
+  const int Order = Reverse ? -1 : 1;
+  auto Compare = [&](std::size_t A, std::size_t B) {
+    int C = Column == TSortColumn::Size
+                ? (Keys[A].Size < Keys[B].Size ? -1 : (Keys[A].Size > Keys[B].Size ? 1 : 0))
+                : CompareBytes(Keys[A].Text, Keys[B].Text);
+    return Order * C < 0;
+  };
+  std::vector<std::size_t> Index(Hits.size());
+  std::iota(Index.begin(), Index.end(), std::size_t{0});
+  std::stable_sort(Index.begin(), Index.end(), Compare);
+  std::vector<const TFileFound*> Sorted;
+  Sorted.reserve(Hits.size());
+  for (std::size_t I : Index)
+    Sorted.push_back(Hits[I]);
+  Hits.swap(Sorted);
+}
+
+TRecordFormatter::TRecordFormatter(bool Long, bool NullTerminated, TTypeNameFunc TypeName)
+    : FLong(Long), FEnd(NullTerminated ? '\0' : '\n'), FTypeName(std::move(TypeName)) {}
+
+void TRecordFormatter::Append(const TFileFound& Hit, std::string& Out) {
+  if (!FLong) {
+    WideToNarrow(Hit.FullPath, FScratch);
+    Out += FScratch;
+    Out += FEnd;
+    return;
+  }
+  WideToNarrow(Hit.Name, FScratch);
+  Out += FScratch;
+  Out += '\t';
+  WideToNarrow(Hit.Folder, FScratch);
+  Out += FScratch;
+  Out += '\t';
+  Out += std::to_string(Hit.Size);
+  Out += '\t';
+  if (FTypeName) {
+    WideToNarrow(FTypeName(Hit.FullPath), FScratch);
+    Out += FScratch;
+  }
+  Out += FEnd;
+}
+
+void TRecordFormatter::AppendText(const NarrowString& Text, std::string& Out) const {
+  Out += Text;
+  Out += FEnd;
+}
+
+TMissingNames::TMissingNames(const TStringList& Names) {
+  for (const NarrowString& Name : Names) {
+    if (Name.empty()) continue;
+    WideString Key = NarrowToWide(Name);
+    if (FTable.GetData(Key) != nullptr) continue;
+    auto Entry = std::make_unique<TEntry>();
+    Entry->Text = Name;
+    FTable.SetData(Key, Entry.get());
+    FEntries.push_back(std::move(Entry));
+  }
+}
+
+// FTable only refers to the entries; they are freed by FEntries.
+TMissingNames::~TMissingNames() {
+  FTable.Clear(false);
+}
+
+void TMissingNames::Found(const TFileFound& Hit) {
+  if (auto* Entry = static_cast<TEntry*>(FTable.GetData(Hit.Name))) Entry->Found = true;
+}
+
+TStringList TMissingNames::Missing() const {
+  TStringList Result;
+  for (const auto& Entry : FEntries) {
+    if (!Entry->Found) Result.push_back(Entry->Text);
+  }
+  return Result;
+}
+
+std::string FormatProgressLine(float Progress, int32_t Count) {
+  constexpr int BarWidth = 30;
+  if (!(Progress >= 0.0f)) Progress = 0.0f;  // also NaN
+  if (Progress > 1.0f) Progress = 1.0f;
+  const int Filled = static_cast<int>(std::floor(Progress * BarWidth));
+  const int Percent = static_cast<int>(std::floor(Progress * 100.0f));
+  std::string Line = "[";
+  Line.append(Filled, '#');
+  Line.append(BarWidth - Filled, '.');
+  Line += "] ";
+  std::string PercentText = std::to_string(Percent);
+  Line.append(3 - std::min<std::size_t>(3, PercentText.size()), ' ');
+  Line += PercentText;
+  Line += "%  ";
+  Line += std::to_string(Count);
+  Line += " found";
+  return Line;
+}
+
+TOutputBuffer::TOutputBuffer(TSink Sink) : FSink(std::move(Sink)) {
+  FText.reserve(Capacity);
+}
+
+void TOutputBuffer::Commit() {
+  if (FText.size() >= Capacity) Flush();
+}
+
+void TOutputBuffer::Flush() {
+  if (!FText.empty() && !FFailed && !FSink(FText.data(), FText.size())) FFailed = true;
+  FText.clear();
+}

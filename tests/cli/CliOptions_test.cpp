@@ -1,0 +1,195 @@
+// Option parsing of searchfiles-cli: command lines to options, or to a usage error.
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+
+namespace {
+
+// Names files of the cases; "-" stands for standard input.
+bool ReadFixtureFile(const std::string& Path, std::string& Text, std::string& Error) {
+  static const std::map<std::string, std::string> Files = {
+      {"lf.txt", "a.txt\nb.txt\n"}, {"crlf.txt", "a.txt\r\nb.txt\r\n"},
+      {"-", "from stdin\n\"x,y\""}, {"empty.txt", ""},
+      {"quote.txt", "a, b\"c, d"},
+  };
+  auto It = Files.find(Path);
+  if (It == Files.end()) {
+    Error = "No such file or directory";
+    return false;
+  }
+  Text = It->second;
+  return true;
+}
+
+struct TExpected {
+  TStringList Names;
+  TStringList Folders = {"."};
+  bool Long = false;
+  bool NullTerminated = false;
+  TSortColumn Sort = TSortColumn::None;
+  bool Reverse = false;
+  bool Missing = false;
+  bool Progress = true;
+  bool Help = false;
+  bool Version = false;
+};
+
+struct TValidCase {
+  std::vector<std::string> Args;
+  TExpected Expected;
+};
+
+std::string Show(const std::vector<std::string>& Args) {
+  std::string Text;
+  for (const std::string& Arg : Args)
+    Text += "[" + Arg + "] ";
+  return Text;
+}
+
+const TValidCase ValidCases[] = {
+    {{"-n", "a.txt"}, {.Names = {"a.txt"}}},
+    {{"-n", "a.txt", "dir1", "dir2"}, {.Names = {"a.txt"}, .Folders = {"dir1", "dir2"}}},
+    {{"dir1", "-n", "a.txt", "dir2"}, {.Names = {"a.txt"}, .Folders = {"dir1", "dir2"}}},
+    {{"-n", "a.txt", "dir", "dir"}, {.Names = {"a.txt"}, .Folders = {"dir", "dir"}}},
+    {{"--names", "a.txt"}, {.Names = {"a.txt"}}},
+    {{"--names=a.txt"}, {.Names = {"a.txt"}}},
+    {{"--names=a=b"}, {.Names = {"a=b"}}},
+    {{"-na.txt"}, {.Names = {"a.txt"}}},
+    // The value is the next argument even when it looks like an option.
+    {{"-n", "-l"}, {.Names = {"-l"}}},
+    // LF alone and CR LF both end a line.
+    {{"-n", "a.txt\nb.txt"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"-n", "a.txt\r\nb.txt\r\n"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"-n", "a.txt\n\n\nb.txt\n"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"-n", "a, b", "-n", "\"c,d\""}, {.Names = {"a", "b", "c,d"}}},
+    {{"-n", "my file.txt"}, {.Names = {"my file.txt"}}},
+    // Each text on its own: an open quote in one does not reach into the next.
+    {{"-n", "\"a", "-n", "b"}, {.Names = {"\"a", "b"}}},
+    {{"-n", "a", "-n", ""}, {.Names = {"a"}}},
+    {{"-n", "a, A"}, {.Names = {"a", "A"}}},
+    {{"-f", "lf.txt"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"--names-file=crlf.txt"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"--names-file", "crlf.txt"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"-f", "-"}, {.Names = {"from stdin", "x,y"}}},
+    {{"-n", "a", "-f", "lf.txt", "-n", "c"}, {.Names = {"a", "a.txt", "b.txt", "c"}}},
+    {{"-f", "empty.txt", "-n", "a"}, {.Names = {"a"}}},
+    {{"-l0r", "-n", "a"}, {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
+    {{"-l", "-0", "-r", "-n", "a"},
+     {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
+    {{"-l0na"}, {.Names = {"a"}, .Long = true, .NullTerminated = true}},
+    {{"-ln", "a"}, {.Names = {"a"}, .Long = true}},
+    {{"--long", "--null", "--reverse", "-n", "a"},
+     {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
+    {{"--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Name}},
+    {{"--sort", "location", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Location}},
+    {{"--sort=size", "-r", "-n", "a"},
+     {.Names = {"a"}, .Sort = TSortColumn::Size, .Reverse = true}},
+    {{"--sort=type", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Type}},
+    {{"--sort=size", "--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Name}},
+    {{"--missing", "-0", "-n", "a"}, {.Names = {"a"}, .NullTerminated = true, .Missing = true}},
+    {{"--no-progress", "-n", "a"}, {.Names = {"a"}, .Progress = false}},
+    {{"-n", "a", "--", "-l", "--x", "--"}, {.Names = {"a"}, .Folders = {"-l", "--x", "--"}}},
+    {{"-n", "a", "-"}, {.Names = {"a"}, .Folders = {"-"}}},
+    {{"-n", "a", ""}, {.Names = {"a"}, .Folders = {""}}},
+    {{"-h"}, {.Names = {}, .Folders = {}, .Help = true}},
+    {{"--help"}, {.Names = {}, .Folders = {}, .Help = true}},
+    {{"--help", "--bogus"}, {.Names = {}, .Folders = {}, .Help = true}},
+    {{"-V"}, {.Names = {}, .Folders = {}, .Version = true}},
+    {{"--version"}, {.Names = {}, .Folders = {}, .Version = true}},
+};
+
+TEST(CliOptionsTest, ValidCommandLines) {
+  for (const TValidCase& Case : ValidCases) {
+    SCOPED_TRACE(Show(Case.Args));
+    TCliParseResult Result = ParseCommandLine(Case.Args, ReadFixtureFile);
+    ASSERT_TRUE(Result.Ok) << Result.Error;
+    const TCliOptions& Got = Result.Options;
+    const TExpected& Want = Case.Expected;
+    EXPECT_EQ(Got.Names, Want.Names);
+    EXPECT_EQ(Got.Folders, Want.Folders);
+    EXPECT_EQ(Got.Long, Want.Long);
+    EXPECT_EQ(Got.NullTerminated, Want.NullTerminated);
+    EXPECT_EQ(Got.Sort, Want.Sort);
+    EXPECT_EQ(Got.Reverse, Want.Reverse);
+    EXPECT_EQ(Got.Missing, Want.Missing);
+    EXPECT_EQ(Got.Progress, Want.Progress);
+    EXPECT_EQ(Got.Help, Want.Help);
+    EXPECT_EQ(Got.Version, Want.Version);
+  }
+}
+
+struct TInvalidCase {
+  std::vector<std::string> Args;
+  std::string Message;  // the whole message
+};
+
+const TInvalidCase InvalidCases[] = {
+    {{}, "no name to search for (give names with -n or -f)"},
+    {{"dir"}, "no name to search for (give names with -n or -f)"},
+    {{"-n", ",\r\n", "dir"}, "no name to search for (give names with -n or -f)"},
+    {{"-n", "\"\""}, "no name to search for (give names with -n or -f)"},
+    {{"-f", "empty.txt"}, "no name to search for (give names with -n or -f)"},
+    {{"-x"}, "unknown option '-x'"},
+    {{"-lx", "-n", "a"}, "unknown option '-x'"},
+    {{"--bogus", "--help"}, "unknown option '--bogus'"},
+    {{"--name", "a"}, "unknown option '--name'"},
+    {{"---", "-n", "a"}, "unknown option '---'"},
+    {{"-n"}, "option '-n' needs a value"},
+    {{"-ln"}, "option '-n' needs a value"},
+    {{"--names"}, "option '--names' needs a value"},
+    {{"-n", "a", "-f"}, "option '-f' needs a value"},
+    {{"-n", "a", "--sort"}, "option '--sort' needs a value"},
+    {{"-n", "a", "--sort=Size"},
+     "unknown sort key 'Size' for --sort (name, location, size or type)"},
+    {{"-n", "a", "--sort="}, "unknown sort key '' for --sort (name, location, size or type)"},
+    {{"--long=yes", "-n", "a"}, "option '--long' takes no value"},
+    {{"--help=1"}, "option '--help' takes no value"},
+    {{"-n", "a, b\"c, d"},
+     "a quote inside an unquoted name in names text 'a, b\"c, d' (put double quotes around the "
+     "whole name)"},
+    {{"-n", "\"a\" \"b\""},
+     "a quote inside an unquoted name in names text '\"a\" \"b\"' (put double quotes around the "
+     "whole name)"},
+    {{"-f", "quote.txt"},
+     "a quote inside an unquoted name in names file 'quote.txt' (put double quotes around the "
+     "whole name)"},
+    {{"-f", "nothere.txt", "-n", "a"},
+     "cannot read names file 'nothere.txt': No such file or directory"},
+    {{"--missing", "-l", "-n", "a"}, "--missing prints names: it cannot be combined with --long"},
+    {{"--missing", "--sort=name", "-n", "a"},
+     "--missing prints names in the order given: it cannot be combined with --sort"},
+    {{"--missing", "-r", "-n", "a"},
+     "--missing prints names in the order given: it cannot be combined with -r"},
+};
+
+TEST(CliOptionsTest, InvalidCommandLines) {
+  for (const TInvalidCase& Case : InvalidCases) {
+    SCOPED_TRACE(Show(Case.Args));
+    TCliParseResult Result = ParseCommandLine(Case.Args, ReadFixtureFile);
+    EXPECT_FALSE(Result.Ok);
+    EXPECT_EQ(Result.Error, Case.Message);
+  }
+}
+
+TEST(CliOptionsTest, LongNamesTextIsShortenedInMessages) {
+  const std::string Text = std::string(50, 'x') + "\"y\nz";
+  TCliParseResult Result = ParseCommandLine({"-n", Text}, ReadFixtureFile);
+  ASSERT_FALSE(Result.Ok);
+  EXPECT_NE(Result.Error.find("'" + std::string(40, 'x') + "...'"), std::string::npos)
+      << Result.Error;
+  EXPECT_EQ(Result.Error.find('\n'), std::string::npos);
+}
+
+TEST(CliOptionsTest, HelpNamesEveryOption) {
+  const std::string Help = CliHelpText();
+  for (const char* Option : {"-n, --names", "-f, --names-file", "-l, --long", "-0, --null",
+                             "--sort=KEY", "-r, --reverse", "--missing", "--no-progress",
+                             "-h, --help", "-V, --version", "Exit status", "130"}) {
+    EXPECT_NE(Help.find(Option), std::string::npos) << Option;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// searchfiles-cli end to end: the real program on fixture trees, its output, messages and exit
+// status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "cli/CliTestHelpers.h"
+
+namespace {
+
+const char Separator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+std::vector<std::string> Reversed(std::vector<std::string> Items) {
+  std::reverse(Items.begin(), Items.end());
+  return Items;
+}
+
+// A message on standard error is one line naming the program.
+void ExpectOneLineMessage(const std::string& Err, const std::string& Text) {
+  EXPECT_EQ(Err.rfind("searchfiles-cli: ", 0), 0u) << Err;
+  EXPECT_NE(Err.find(Text), std::string::npos) << Err;
+  EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+  EXPECT_EQ(Err.back(), '\n');
+}
+
+class CliRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree.AddFile("readme.txt", 3);
+    Tree.AddFile("README.TXT.bak");
+    Tree.AddFile("docs/ReadMe.txt", 5);
+    Tree.AddFile("docs/readme.tx");
+    Tree.AddFile("docs/deep/er/readme.txt");
+    Tree.AddFolder("Data/empty");
+    Tree.AddFile("Data/readme.txt");
+    Tree.AddFile("other/notes.md");
+  }
+
+  std::vector<std::string> ReadmeHits() const {
+    return SortedCopy({Tree.Path("readme.txt"), Tree.Path("docs/ReadMe.txt"),
+                       Tree.Path("docs/deep/er/readme.txt"), Tree.Path("Data/readme.txt")});
+  }
+
+  TTempTree Tree;
+};
+
+TEST_F(CliRunTest, PrintsTheFullPathOfEveryHit) {
+  TCliRun Run = RunCli({"-n", "readme.txt", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Err, "");
+  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), ReadmeHits());
+  EXPECT_EQ(Run.Out.back(), '\n');
+}
+
+TEST_F(CliRunTest, FolderIsAHitAndItsContentsAreSearched) {
+  TCliRun Run = RunCli({"-n", "data, README.txt", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  std::vector<std::string> Expected = ReadmeHits();
+  Expected.push_back(Tree.Path("Data"));
+  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), SortedCopy(Expected));
+}
+
+TEST_F(CliRunTest, NullEndsRecords) {
+  TCliRun Run = RunCli({"-0", "-n", "readme.txt", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Out.find('\n'), std::string::npos);
+  ASSERT_FALSE(Run.Out.empty());
+  EXPECT_EQ(Run.Out.back(), '\0');
+  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out, '\0')), ReadmeHits());
+}
+
+TEST_F(CliRunTest, LongPrintsNameLocationSizeAndType) {
+  TCliRun Run = RunCli({"--long", "-n", "readme.txt,data", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  std::vector<std::string> Rows;
+  std::string TxtType;
+  for (const std::string& Record : SplitRecords(Run.Out)) {
+    std::vector<std::string> Fields = SplitRecords(Record + "\t", '\t');
+    ASSERT_EQ(Fields.size(), 4u) << Record;
+    Rows.push_back(Fields[0] + "|" + Fields[1] + "|" + Fields[2]);
+    if (Fields[0] == "Data") continue;
+    // One description per extension, whatever the system calls it.
+    if (TxtType.empty()) TxtType = Fields[3];
+    EXPECT_EQ(Fields[3], TxtType) << Record;
+  }
+  EXPECT_EQ(SortedCopy(Rows), SortedCopy({
+                                  "readme.txt|" + Tree.Path("") + "|3",
+                                  "ReadMe.txt|" + Tree.Path("docs") + "|5",
+                                  "readme.txt|" + Tree.Path("docs/deep/er") + "|0",
+                                  "readme.txt|" + Tree.Path("Data") + "|0",
+                                  "Data|" + Tree.Path("") + "|0",
+                              }));
+}
+
+// Hits whose keys all differ, so that every order is known in advance.
+class CliSortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree.AddFile("B.txt", 300);
+    Tree.AddFile("sub/a.txt", 9);
+    Tree.AddFile("Sub2/readme", 10);
+    Tree.AddFile("sub/deeper/ZETA", 1000);
+  }
+  TTempTree Tree;
+};
+
+TEST_F(CliSortTest, EachSortKeyInBothDirections) {
+  const std::vector<std::string> ByName = {Tree.Path("B.txt"), Tree.Path("sub/deeper/ZETA"),
+                                           Tree.Path("sub/a.txt"), Tree.Path("Sub2/readme")};
+  const std::vector<std::string> ByLocation = {Tree.Path("B.txt"), Tree.Path("Sub2/readme"),
+                                               Tree.Path("sub/a.txt"),
+                                               Tree.Path("sub/deeper/ZETA")};
+  const std::vector<std::string> BySize = {Tree.Path("sub/a.txt"), Tree.Path("Sub2/readme"),
+                                           Tree.Path("B.txt"), Tree.Path("sub/deeper/ZETA")};
+  struct TCase {
+    std::string Key;
+    std::vector<std::string> Expected;
+  } Cases[] = {{"name", ByName}, {"type", ByName}, {"location", ByLocation}, {"size", BySize}};
+  for (const TCase& Case : Cases) {
+    for (bool Reverse : {false, true}) {
+      SCOPED_TRACE(Case.Key + (Reverse ? " reversed" : ""));
+      std::vector<std::string> Args = {"--sort=" + Case.Key, "-n", "a.txt,b.txt,readme,zeta",
+                                       Tree.RootText()};
+      if (Reverse) Args.insert(Args.begin(), "-r");
+      TCliRun Run = RunCli(Args);
+      EXPECT_EQ(Run.ExitCode, 0);
+      EXPECT_EQ(Run.Err, "");
+      EXPECT_EQ(SplitRecords(Run.Out), Reverse ? Reversed(Case.Expected) : Case.Expected);
+    }
+  }
+}
+
+TEST(CliOrderTest, EqualKeysKeepTheOrderFound) {
+  TTempTree Tree;
+  for (const char* Folder : {"d1", "d2", "d3", "d4", "d5", "d6"}) {
+    Tree.AddFile(std::string(Folder) + "/x.txt");
+  }
+  const std::vector<std::string> Base = {"-n", "x.txt", Tree.RootText()};
+  TCliRun Found = RunCli(Base);
+  ASSERT_EQ(Found.ExitCode, 0);
+  const std::vector<std::string> OrderFound = SplitRecords(Found.Out);
+  ASSERT_EQ(OrderFound.size(), 6u);
+
+  struct TCase {
+    std::vector<std::string> Options;
+    bool ExpectReversed;
+  } Cases[] = {
+      {{"--sort=name"}, false}, {{"--sort=name", "-r"}, false}, {{"--sort=type", "-r"}, false},
+      {{"--sort=size"}, false}, {{"--sort=size", "-r"}, false}, {{"-r"}, true},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args = Case.Options;
+    Args.insert(Args.end(), Base.begin(), Base.end());
+    TCliRun Run = RunCli(Args);
+    EXPECT_EQ(SplitRecords(Run.Out), Case.ExpectReversed ? Reversed(OrderFound) : OrderFound)
+        << Case.Options[0];
+  }
+}
+
+TEST_F(CliRunTest, MissingPrintsNamesThatMatchedNothing) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Out;
+    int ExitCode;
+  } Cases[] = {
+      {{"--missing", "-n", "readme.txt, NOPE, nope, notes.MD, OTHER, elsewhere"},
+       "NOPE\nelsewhere\n",
+       1},
+      {{"--missing", "-n", "README.TXT,notes.md,DATA"}, "", 0},
+      {{"--missing", "-n", "x, X, readme.txt, x"}, "x\n", 1},
+      {{"--missing", "-0", "-n", "nope\nreadme.txt\nelse"}, std::string("nope\0else\0", 10), 1},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args = Case.Args;
+    Args.push_back(Tree.RootText());
+    TCliRun Run = RunCli(Args);
+    EXPECT_EQ(Run.Out, Case.Out) << Case.Args.back();
+    EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Case.Args.back();
+    EXPECT_EQ(Run.Err, "");
+  }
+}
+
+TEST_F(CliRunTest, NamesFromFilesAndStandardInput) {
+  const std::filesystem::path Lf = Tree.Root() / "names-lf.lst";
+  const std::filesystem::path CrLf = Tree.Root() / "names-crlf.lst";
+  {
+    std::ofstream(Lf, std::ios::binary) << "readme.txt\nnotes.md\n";
+    std::ofstream(CrLf, std::ios::binary) << "readme.txt\r\nnotes.md\r\n";
+  }
+  std::vector<std::string> Expected = ReadmeHits();
+  Expected.push_back(Tree.Path("other/notes.md"));
+  Expected = SortedCopy(Expected);
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Input;
+  } Cases[] = {
+      {{"-f", Lf.string()}, ""},
+      {{"--names-file", CrLf.string()}, ""},
+      {{"-f", "-"}, "readme.txt\r\nnotes.md"},
+      {{"-f", "-"}, "readme.txt\nnotes.md\n"},
+      {{"-n", "notes.md", "--names-file=-"}, "readme.txt"},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args = Case.Args;
+    Args.push_back(Tree.RootText());
+    TCliRun Run = RunCli(Args, Case.Input);
+    EXPECT_EQ(Run.ExitCode, 0) << Args[1];
+    EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), Expected) << Args[1];
+  }
+}
+
+TEST_F(CliRunTest, NothingFoundExitsWithOneAndPrintsNothing) {
+  TCliRun Run = RunCli({"-n", "nothing.here", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_EQ(Run.Out, "");
+  EXPECT_EQ(Run.Err, "");
+}
+
+TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
+  const std::string Missing1 = Tree.Path("not-there");
+  const std::string Missing2 = Tree.Path("nor-this");
+  const std::string NoFile = Tree.Path("no-names.lst");
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  } Cases[] = {
+      {{"-n", ",", Tree.RootText()}, "no name to search for"},
+      {{"-n", "readme.txt", Missing1}, "no folder to search: '" + Missing1 + "' does not exist"},
+      {{"-n", "readme.txt", Missing1, Missing2}, "no folder to search: none of the folders exists"},
+      {{"-x", "-n", "readme.txt", Tree.RootText()}, "unknown option '-x'"},
+      {{"--sort=date", "-n", "readme.txt", Tree.RootText()}, "unknown sort key 'date'"},
+      {{Tree.RootText(), "-n"}, "option '-n' needs a value"},
+      {{"-f", NoFile, Tree.RootText()}, "cannot read names file '" + NoFile + "'"},
+      {{"-n", "read\"me", Tree.RootText()}, "a quote inside an unquoted name"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Message);
+    TCliRun Run = RunCli(Case.Args);
+    EXPECT_EQ(Run.ExitCode, 2);
+    EXPECT_EQ(Run.Out, "");
+    ExpectOneLineMessage(Run.Err, Case.Message);
+  }
+}
+
+TEST_F(CliRunTest, MissingFoldersAreLeftOutSilently) {
+  TCliRun Run = RunCli({"-n", "readme.txt", Tree.Path("not-there"), Tree.Path("docs")});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Err, "");
+  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)),
+            SortedCopy({Tree.Path("docs/ReadMe.txt"), Tree.Path("docs/deep/er/readme.txt")}));
+}
+
+TEST_F(CliRunTest, FolderGivenTwiceIsSearchedTwice) {
+  TCliRun Run = RunCli({"-n", "notes.md", Tree.Path("other"), Tree.Path("other")});
+  EXPECT_EQ(Run.ExitCode, 0);
+  const std::string Hit = Tree.Path("other/notes.md");
+  EXPECT_EQ(SplitRecords(Run.Out), (std::vector<std::string>{Hit, Hit}));
+}
+
+TEST_F(CliRunTest, WithoutFolderSearchesTheCurrentFolder) {
+  TCliRun Run = RunCli({"-n", "notes.md"}, "", Tree.Path("other"));
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Out, std::string(".") + Separator + "notes.md\n");
+}
+
+TEST_F(CliRunTest, RootKeepsItsTextAndATrailingSeparator) {
+  TCliRun Run = RunCli({"--long", "-n", "notes.md", Tree.Path("other") + Separator});
+  EXPECT_EQ(Run.ExitCode, 0);
+  std::vector<std::string> Fields = SplitRecords(Run.Out.substr(0, Run.Out.find('\n')), '\t');
+  ASSERT_GE(Fields.size(), 3u);
+  EXPECT_EQ(Fields[1], Tree.Path("other") + Separator);
+  Run = RunCli({"-n", "notes.md", Tree.Path("other") + Separator});
+  EXPECT_EQ(Run.Out, Tree.Path("other/notes.md") + "\n");
+}
+
+TEST(CliInfoTest, HelpAndVersion) {
+  TCliRun Help = RunCli({"--help"});
+  EXPECT_EQ(Help.ExitCode, 0);
+  EXPECT_EQ(Help.Err, "");
+  EXPECT_EQ(Help.Out.rfind("Usage: searchfiles-cli [options] [--] [FOLDER...]\n", 0), 0u);
+  EXPECT_NE(Help.Out.find("--missing"), std::string::npos);
+
+  TCliRun Version = RunCli({"-V"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_EQ(Version.Out.rfind("searchfiles-cli ", 0), 0u);
+  EXPECT_EQ(std::count(Version.Out.begin(), Version.Out.end(), '\n'), 1);
+}
+
+}  // namespace

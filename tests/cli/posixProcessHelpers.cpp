@@ -1,0 +1,131 @@
+#include "cli/posixProcessHelpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+void ClosePipe(int& Fd) {
+  if (Fd >= 0) close(Fd);
+  Fd = -1;
+}
+
+// Appends what one read gives; false at the end of the stream (or on an error: a pty's master
+// answers EIO once the program has closed its side).
+bool ReadSome(int Fd, std::string& Into) {
+  char Buffer[65536];
+  for (;;) {
+    ssize_t Got = read(Fd, Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) return false;
+    Into.append(Buffer, static_cast<std::size_t>(Got));
+    return true;
+  }
+}
+
+}  // namespace
+
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
+                         const std::string& WorkingFolder, int ErrorFd) {
+  int In[2], Out[2], Err[2] = {-1, -1};
+  if (pipe(In) != 0 || pipe(Out) != 0 || (ErrorFd < 0 && pipe(Err) != 0))
+    throw std::runtime_error("pipe failed");
+  // Everything the child needs is made before fork: after it only async-signal-safe calls.
+  std::vector<std::string> Argv{SF_CLI_PROGRAM};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::vector<char*> ArgPointers;
+  for (std::string& Arg : Argv)
+    ArgPointers.push_back(Arg.data());
+  ArgPointers.push_back(nullptr);
+  const int ChildErr = ErrorFd >= 0 ? ErrorFd : Err[1];
+
+  // A program that ends before reading its input must not kill the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  FPid = fork();
+  if (FPid < 0) throw std::runtime_error("fork failed");
+  if (FPid == 0) {
+    dup2(In[0], 0);
+    dup2(Out[1], 1);
+    dup2(ChildErr, 2);
+    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) {
+      if (Fd > 2) close(Fd);
+    }
+    if (ErrorFd > 2) close(ErrorFd);
+    signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+    if (!WorkingFolder.empty() && chdir(WorkingFolder.c_str()) != 0) _exit(127);
+    execv(ArgPointers[0], ArgPointers.data());
+    _exit(127);
+  }
+  close(In[0]);
+  close(Out[1]);
+  if (Err[1] >= 0) close(Err[1]);
+  FOut = Out[0];
+  FErr = Err[0];
+  // Inputs are small: they fit the pipe, so writing them first cannot block on the child.
+  const char* Data = Input.data();
+  std::size_t Left = Input.size();
+  while (Left > 0) {
+    ssize_t Written = write(In[1], Data, Left);
+    if (Written < 0 && errno == EINTR) continue;
+    if (Written <= 0) break;
+    Data += Written;
+    Left -= static_cast<std::size_t>(Written);
+  }
+  close(In[1]);
+}
+
+TCliProcess::~TCliProcess() {
+  ClosePipe(FOut);
+  ClosePipe(FErr);
+  if (FPid > 0) {
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+}
+
+void TCliProcess::ReadOutputUntil(char Marker) {
+  while (FOut >= 0 && FRun.Out.find(Marker) == std::string::npos) {
+    if (!ReadSome(FOut, FRun.Out)) ClosePipe(FOut);
+  }
+}
+
+void TCliProcess::Signal(int Number) {
+  kill(FPid, Number);
+}
+
+TCliRun TCliProcess::Finish() {
+  while (FOut >= 0 || FErr >= 0) {
+    pollfd Fds[2];
+    nfds_t Count = 0;
+    if (FOut >= 0) Fds[Count++] = {FOut, POLLIN, 0};
+    if (FErr >= 0) Fds[Count++] = {FErr, POLLIN, 0};
+    if (poll(Fds, Count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t I = 0; I < Count; ++I) {
+      if (Fds[I].revents == 0) continue;
+      const bool IsOut = Fds[I].fd == FOut;
+      if (!ReadSome(Fds[I].fd, IsOut ? FRun.Out : FRun.Err)) ClosePipe(IsOut ? FOut : FErr);
+    }
+  }
+  int Status = 0;
+  while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  FPid = -1;
+  FRun.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  return FRun;
+}
+
+TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
+               const std::string& WorkingFolder) {
+  TCliProcess Process(Args, Input, WorkingFolder);
+  return Process.Finish();
+}

@@ -1,0 +1,36 @@
+// A running searchfiles-cli on POSIX systems, for the cases that act on it while it runs
+// (signals) or give it a terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CliTestHelpers.h"
+
+class TCliProcess {
+ public:
+  // Starts the program with Args after its name. Its standard input gets Input and then its
+  // end; standard output is a pipe; standard error is a pipe, or ErrorFd when that is >= 0 (the
+  // caller keeps and closes its own descriptor).
+  TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
+              const std::string& WorkingFolder, int ErrorFd = -1);
+  // Kills and reaps a program still running.
+  ~TCliProcess();
+  TCliProcess(const TCliProcess&) = delete;
+  TCliProcess& operator=(const TCliProcess&) = delete;
+
+  // Reads standard output until what was read holds Marker, or until its end. What was read
+  // stays part of the output that Finish answers.
+  void ReadOutputUntil(char Marker);
+  void Signal(int Number);
+  // Reads standard output and error to their ends and waits for the program.
+  TCliRun Finish();
+
+ private:
+  pid_t FPid = -1;
+  int FOut = -1;
+  int FErr = -1;
+  TCliRun FRun;
+};

@@ -1,0 +1,123 @@
+// Runs searchfiles-cli.exe on Windows (also under wine) with its standard streams on pipes.
+#include <windows.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "cli/CliTestHelpers.h"
+
+namespace {
+
+// Quotes one argument so that the program's C runtime splits it back unchanged.
+std::string QuoteArgument(const std::string& Arg) {
+  if (!Arg.empty() && Arg.find_first_of(" \t\n\v\"") == std::string::npos) return Arg;
+  std::string Quoted = "\"";
+  std::size_t Backslashes = 0;
+  for (char C : Arg) {
+    if (C == '\\') {
+      ++Backslashes;
+      continue;
+    }
+    if (C == '"') {
+      Quoted.append(Backslashes * 2 + 1, '\\');
+    } else {
+      Quoted.append(Backslashes, '\\');
+    }
+    Backslashes = 0;
+    Quoted += C;
+  }
+  Quoted.append(Backslashes * 2, '\\');
+  Quoted += '"';
+  return Quoted;
+}
+
+// The program's path: the build names it with a Unix path when cross-building; wine maps the
+// Unix root to drive Z:.
+std::string ProgramPath() {
+  std::string Path = SF_CLI_PROGRAM;
+  if (!Path.empty() && Path[0] == '/') {
+    for (char& C : Path) {
+      if (C == '/') C = '\\';
+    }
+    Path = "Z:" + Path;
+  }
+  return Path;
+}
+
+class THandle {
+ public:
+  THandle() = default;
+  ~THandle() { Close(); }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  HANDLE* Out() { return &FHandle; }
+  HANDLE Get() const { return FHandle; }
+  void Close() {
+    if (FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+    FHandle = nullptr;
+  }
+
+ private:
+  HANDLE FHandle = nullptr;
+};
+
+void ReadAll(HANDLE Pipe, std::string& Into) {
+  char Buffer[65536];
+  DWORD Got = 0;
+  while (ReadFile(Pipe, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+    Into.append(Buffer, Got);
+}
+
+void MakePipe(THandle& Read, THandle& Write, bool ChildReads) {
+  SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(Read.Out(), Write.Out(), &Inherit, 0)) throw std::runtime_error("CreatePipe");
+  // Only the child's end is inherited.
+  SetHandleInformation(ChildReads ? Write.Get() : Read.Get(), HANDLE_FLAG_INHERIT, 0);
+}
+
+}  // namespace
+
+TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
+               const std::string& WorkingFolder) {
+  THandle InRead, InWrite, OutRead, OutWrite, ErrRead, ErrWrite;
+  MakePipe(InRead, InWrite, true);
+  MakePipe(OutRead, OutWrite, false);
+  MakePipe(ErrRead, ErrWrite, false);
+
+  std::string CommandLine = QuoteArgument(ProgramPath());
+  for (const std::string& Arg : Args)
+    CommandLine += " " + QuoteArgument(Arg);
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdInput = InRead.Get();
+  Startup.hStdOutput = OutWrite.Get();
+  Startup.hStdError = ErrWrite.Get();
+  PROCESS_INFORMATION Info{};
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &Startup, &Info))
+    throw std::runtime_error("CreateProcess failed: " + CommandLine);
+  THandle Process, Thread;
+  *Process.Out() = Info.hProcess;
+  *Thread.Out() = Info.hThread;
+  InRead.Close();
+  OutWrite.Close();
+  ErrWrite.Close();
+
+  TCliRun Run;
+  std::thread ErrReader([&] { ReadAll(ErrRead.Get(), Run.Err); });
+  std::thread InWriter([&] {
+    DWORD Written = 0;
+    if (!Input.empty())
+      WriteFile(InWrite.Get(), Input.data(), DWORD(Input.size()), &Written, nullptr);
+    InWrite.Close();
+  });
+  ReadAll(OutRead.Get(), Run.Out);
+  ErrReader.join();
+  InWriter.join();
+  WaitForSingleObject(Process.Get(), INFINITE);
+  DWORD Code = 0;
+  GetExitCodeProcess(Process.Get(), &Code);
+  Run.ExitCode = static_cast<int>(Code);
+  return Run;
+}
