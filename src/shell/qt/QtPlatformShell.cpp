@@ -1,0 +1,12 @@
+// The Linux shell services on Qt, installed by the program's entry before any window exists.
+#include "shell/PlatformShell.h"
+#include "shell/ShellActions.h"
+#include "shell/qt/QtShellActions.h"
+#include "shell/sysDialogs.h"
+
+void InstallPlatformShell() {
+  BrowseForFolder = &QtBrowseForFolder;
+  ShellOpen = &QtShellOpen;
+  ShellDelete = &QtShellDelete;
+  ShellDragFiles = &QtShellDragFiles;
+}

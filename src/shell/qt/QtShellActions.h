@@ -1,0 +1,40 @@
+// The Linux shell actions on Qt: folder picker, open, move to trash and drag out. Main (GUI)
+// thread only, with a QApplication alive. Paths are exact wide paths: every URL is built from
+// the path's exact bytes, so any name (spaces, quotes, ';', '$', a leading '-', bytes that are not
+// UTF-8) names the same file for the receiver.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QList>
+#include <QUrl>
+
+#include "platform/Text.h"
+#include "shell/qt/TrashTexts.h"
+
+class QMessageBox;
+class QMimeData;
+
+// The file URL of a path (made absolute against the current folder), percent-encoded from its
+// bytes. Invalid when the current folder cannot be read for a relative path.
+QUrl FileUrl(const WideString& Path);
+
+// The URLs of the paths, in the given order.
+QList<QUrl> FileUrls(const std::vector<WideString>& Paths);
+
+// The data that a drag of the paths offers: the file URLs as text/uri-list, in the given order.
+std::unique_ptr<QMimeData> CreateFileDragData(const std::vector<WideString>& Paths);
+
+// The confirmation before moving the paths to the trash (not shown yet). Its accept button is
+// labelled TrashAcceptLabel; Cancel is the default and the escape button.
+std::unique_ptr<QMessageBox> CreateTrashConfirmation(const std::vector<WideString>& Paths);
+
+// The message naming the items that could not be moved to the trash, with the reasons.
+std::unique_ptr<QMessageBox> CreateTrashFailureReport(const std::vector<TTrashFailure>& Failures);
+
+// The platform actions that InstallPlatformShell stores into the slots.
+bool QtBrowseForFolder(WideString& Path);
+void QtShellOpen(const WideString& Path, const WideString& Folder);
+bool QtShellDelete(const std::vector<WideString>& Paths);
+void QtShellDragFiles(const std::vector<WideString>& Paths);

@@ -1,0 +1,69 @@
+#include "shell/qt/TrashTexts.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The texts are built by appending pieces: GCC 12 at -O3 warns wrongly (-Wrestrict) about
+// "literal" + std::u16string temporaries.
+WideString Concat(std::initializer_list<std::u16string_view> Pieces) {
+  WideString Text;
+  for (std::u16string_view Piece : Pieces)
+    Text += Piece;
+  return Text;
+}
+
+WideString Number(std::size_t Value) {
+  const std::string Digits = std::to_string(Value);
+  return WideString(Digits.begin(), Digits.end());
+}
+
+WideString Quoted(const WideString& Path) {
+  return Concat({u"\u201C", DisplayName(Path), u"\u201D"});
+}
+
+}  // namespace
+
+WideString DisplayName(const WideString& Path) {
+  std::size_t End = Path.size();
+  while (End > 1 && Path[End - 1] == PathDelimiter)
+    --End;
+  if (End <= 1) return Path.substr(0, End);  // "", a one-character name, or the root itself
+  const std::size_t Slash = Path.rfind(PathDelimiter, End - 1);
+  const std::size_t Start = Slash == WideString::npos ? 0 : Slash + 1;
+  return Path.substr(Start, End - Start);
+}
+
+WideString TrashQuestion(const std::vector<WideString>& Paths) {
+  if (Paths.size() == 1) return Concat({u"Move ", Quoted(Paths[0]), u" to the trash?"});
+  return Concat({u"Move ", Number(Paths.size()), u" items to the trash?"});
+}
+
+WideString TrashDetails(const std::vector<WideString>& Paths) {
+  if (Paths.size() == 1) return Paths[0];
+  WideString Text;
+  const std::size_t Listed = Paths.size() < TrashListedNames ? Paths.size() : TrashListedNames;
+  for (std::size_t I = 0; I < Listed; ++I) {
+    if (I > 0) Text += u'\n';
+    Text += DisplayName(Paths[I]);
+  }
+  if (Paths.size() > Listed) Text += Concat({u"\nand ", Number(Paths.size() - Listed), u" more"});
+  return Text;
+}
+
+WideString TrashFailureSummary(const std::vector<TTrashFailure>& Failures) {
+  if (Failures.size() == 1)
+    return Concat({Quoted(Failures[0].Path), u" could not be moved to the trash."});
+  return Concat({Number(Failures.size()), u" items could not be moved to the trash."});
+}
+
+WideString TrashFailureDetails(const std::vector<TTrashFailure>& Failures) {
+  WideString Text;
+  for (const TTrashFailure& Failure : Failures) {
+    if (!Text.empty()) Text += u'\n';
+    Text += Concat({Failure.Path, u": ", NarrowToWide(Failure.Reason)});
+  }
+  return Text;
+}

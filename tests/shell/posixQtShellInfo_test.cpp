@@ -1,0 +1,63 @@
+// The shared-mime-info provider on real files.
+#include <sys/stat.h>
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "posixTestHelpers.h"
+#include "shell/sysShellUtils.h"
+
+namespace {
+
+WideString W(const std::string& Narrow) {
+  return NarrowToWide(Narrow);
+}
+
+TEST(MimeShellInfo, DescribesRealFiles) {
+  // The descriptions come in the default locale's language.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TTempTree Tree;
+  Tree.File("notes.txt", "Some plain text.\n");
+  Tree.File("no extension", "Plain text again, recognised by its content.\n");
+  Tree.File("bytes \xFF\xFE", "Plain text under a name that is not UTF-8.\n");
+  Tree.Folder("folder");
+  Tree.Folder("dotted.txt");
+  Tree.Link("link to folder", "folder");
+  // A FIFO must be named, not opened: opening it would wait for a writer.
+  ASSERT_EQ(mkfifo(Tree.Path("pipe.txt").c_str(), 0600), 0);
+  struct TCase {
+    std::string Path;
+    std::u16string Expected;
+  } Cases[] = {
+      {"notes.txt", u"plain text document"},
+      {"no extension", u"plain text document"},
+      {"bytes \xFF\xFE", u"plain text document"},
+      {"folder", u"folder"},
+      {"dotted.txt", u"folder"},
+      {"link to folder", u"folder"},
+      {"pipe.txt", u"pipe"},
+  };
+  const std::unique_ptr<TSystemShellInfo> Info = CreateSystemShellInfo();
+  ASSERT_NE(Info, nullptr);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Path);
+    EXPECT_EQ(Info->GetTypeName(W(Tree.Path(Case.Path))), Case.Expected)
+        << WideToNarrow(Info->GetTypeName(W(Tree.Path(Case.Path))));
+  }
+  // A path that names nothing is described by its name alone.
+  EXPECT_EQ(Info->GetTypeName(W(Tree.Path("gone.txt"))), u"plain text document");
+}
+
+TEST(MimeShellInfo, FeedsTheCache) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TTempTree Tree;
+  TShellUtils Utils;
+  Utils.ShellInfo = CreateSystemShellInfo();
+  EXPECT_EQ(Utils.GetTypeName(W(Tree.Folder("plain folder"))), u"folder");
+  // The empty key was decided by the folder.
+  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("README", "text\n"))), u"folder");
+  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+}
+
+}  // namespace

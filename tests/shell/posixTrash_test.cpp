@@ -1,0 +1,488 @@
+// The freedesktop trash: where an item goes, what its .trashinfo says, and the failures that must
+// leave the item in place (and come back at once).
+#include "shell/posixTrash.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "posixTestHelpers.h"
+#include "shell/posixFileUri.h"
+
+namespace {
+
+// The key=value lines of a .trashinfo, after checking its group header.
+std::map<std::string, std::string> ParseTrashInfo(const std::string& Text) {
+  std::map<std::string, std::string> Keys;
+  std::istringstream In(Text);
+  std::string Line;
+  std::getline(In, Line);
+  EXPECT_EQ(Line, "[Trash Info]");
+  while (std::getline(In, Line)) {
+    const auto Equals = Line.find('=');
+    if (Equals != std::string::npos) Keys[Line.substr(0, Equals)] = Line.substr(Equals + 1);
+  }
+  return Keys;
+}
+
+// Local time, parsed back to seconds; -1 when the text is not YYYY-MM-DDThh:mm:ss.
+std::time_t ParseDeletionDate(const std::string& Text) {
+  std::tm Parsed{};
+  const char* End = strptime(Text.c_str(), "%Y-%m-%dT%H:%M:%S", &Parsed);
+  if (End == nullptr || *End != 0) return -1;
+  Parsed.tm_isdst = -1;
+  return std::mktime(&Parsed);
+}
+
+std::string UidText() {
+  return std::to_string(getuid());
+}
+
+class TTrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tzset(); }
+  void TearDown() override {
+    FZone.reset();
+    tzset();
+  }
+
+  std::string Trash() const { return Tree.Path("data/Trash"); }
+
+  // The item is gone from its place, in files/ under TrashedName, and its .trashinfo records
+  // the original path and a deletion time between Before and now.
+  void ExpectTrashed(const std::string& Original, const std::string& TrashedName,
+                     std::time_t Before) {
+    const std::time_t After = std::time(nullptr);
+    EXPECT_FALSE(Exists(Original)) << Original;
+    EXPECT_TRUE(Exists(Trash() + "/files/" + TrashedName)) << TrashedName;
+    const std::string InfoPath = Trash() + "/info/" + TrashedName + ".trashinfo";
+    ASSERT_TRUE(Exists(InfoPath)) << InfoPath;
+    const auto Keys = ParseTrashInfo(ReadFile(InfoPath));
+    ASSERT_TRUE(Keys.count("Path"));
+    EXPECT_EQ(Keys.at("Path"), PercentEncodePath(Original));
+    EXPECT_EQ(PercentDecode(Keys.at("Path")), Original);
+    ASSERT_TRUE(Keys.count("DeletionDate"));
+    const std::time_t Deleted = ParseDeletionDate(Keys.at("DeletionDate"));
+    EXPECT_GE(Deleted, Before) << Keys.at("DeletionDate");
+    EXPECT_LE(Deleted, After) << Keys.at("DeletionDate");
+  }
+
+  TTempTree Tree;
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+
+ private:
+  // A zone well away from UTC and without daylight saving, so that a date written in UTC, or
+  // one an hour off, is caught.
+  std::unique_ptr<TScopedEnv> FZone = std::make_unique<TScopedEnv>("TZ", "SFT-5:30");
+};
+
+TEST_F(TTrashTest, FileArrivesWithItsInfo) {
+  const std::string Name = "a file; $HOME 'q' \"d\" -rf%.txt";
+  const std::string Item = Tree.File("items/" + Name, "hello");
+  const std::time_t Before = std::time(nullptr);
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  EXPECT_TRUE(Result.Error.empty());
+  ExpectTrashed(Item, Name, Before);
+  EXPECT_EQ(ReadFile(Trash() + "/files/" + Name), "hello");
+  // '/' stays, everything else that is not plain is encoded.
+  const std::string Info = ReadFile(Trash() + "/info/" + Name + ".trashinfo");
+  EXPECT_NE(Info.find("/items/a%20file%3B%20%24HOME%20%27q%27%20%22d%22%20-rf%25.txt\n"),
+            std::string::npos)
+      << Info;
+}
+
+TEST_F(TTrashTest, KindsOfItems) {
+  struct TKind {
+    const char* Name;
+    std::function<std::string(TTempTree&)> Make;  // makes the item, gives the path to pass
+    std::string Trashed;                          // its name in files/
+    std::string Original;                         // the absolute path recorded
+    std::function<void(const std::string& InTrash)> Check;
+  };
+  const TKind Kinds[] = {
+      {"a folder with its contents",
+       [](TTempTree& T) {
+         T.File("items/dir/sub/deep.txt", "deep");
+         T.File("items/dir/top.txt");
+         T.Folder("items/dir/empty");
+         return T.Path("items/dir");
+       },
+       "dir", "items/dir",
+       [](const std::string& InTrash) {
+         EXPECT_EQ(ReadFile(InTrash + "/sub/deep.txt"), "deep");
+         EXPECT_TRUE(Exists(InTrash + "/top.txt"));
+         EXPECT_TRUE(Exists(InTrash + "/empty"));
+       }},
+      {"a link to a file: the link, not its target",
+       [](TTempTree& T) {
+         T.File("items/target.txt", "target");
+         return T.Link("items/link.txt", T.Path("items/target.txt"));
+       },
+       "link.txt", "items/link.txt",
+       [&](const std::string& InTrash) {
+         EXPECT_TRUE(IsLink(InTrash));
+         EXPECT_EQ(ReadFile(Tree.Path("items/target.txt")), "target");
+       }},
+      {"a link to a folder given with a trailing slash: the link",
+       [](TTempTree& T) {
+         T.File("items/realdir/inside.txt");
+         T.Link("items/dirlink", "realdir");
+         return T.Path("items/dirlink/");
+       },
+       "dirlink", "items/dirlink",
+       [&](const std::string& InTrash) {
+         EXPECT_TRUE(IsLink(InTrash));
+         EXPECT_TRUE(Exists(Tree.Path("items/realdir/inside.txt")));
+       }},
+      {"a dangling link", [](TTempTree& T) { return T.Link("items/dangling", "nowhere"); },
+       "dangling", "items/dangling",
+       [](const std::string& InTrash) { EXPECT_TRUE(IsLink(InTrash)); }},
+      {"a name that is not UTF-8",
+       [](TTempTree& T) { return T.File("items/bad\xFF\xFE name", "raw"); }, "bad\xFF\xFE name",
+       "items/bad\xFF\xFE name",
+       [](const std::string& InTrash) { EXPECT_EQ(ReadFile(InTrash), "raw"); }},
+      {"a path through a link to its folder is recorded without the link",
+       [](TTempTree& T) {
+         T.File("items/real/viaLink.txt");
+         T.Link("items/alias", "real");
+         return T.Path("items/alias/viaLink.txt");
+       },
+       "viaLink.txt", "items/real/viaLink.txt", [](const std::string&) {}},
+      {"a path with dot and double slashes",
+       [](TTempTree& T) {
+         T.File("items/sub/dotted.txt");
+         return T.Root() + "/items/./sub//dotted.txt";
+       },
+       "dotted.txt", "items/sub/dotted.txt", [](const std::string&) {}},
+  };
+  for (const TKind& Kind : Kinds) {
+    SCOPED_TRACE(Kind.Name);
+    const std::string Item = Kind.Make(Tree);
+    const std::time_t Before = std::time(nullptr);
+    const TTrashResult Result = TrashItem(Item);
+    ASSERT_TRUE(Result.Ok) << Result.Error;
+    ExpectTrashed(Tree.Path(Kind.Original), Kind.Trashed, Before);
+    Kind.Check(Trash() + "/files/" + Kind.Trashed);
+  }
+}
+
+TEST_F(TTrashTest, SameNameGetsANewNameEachTime) {
+  std::vector<std::string> Items;
+  for (const char* Folder : {"x", "y", "z"})
+    Items.push_back(Tree.File(std::string("items/") + Folder + "/n.txt", Folder));
+  const std::time_t Before = std::time(nullptr);
+  for (const std::string& Item : Items) {
+    const TTrashResult Result = TrashItem(Item);
+    ASSERT_TRUE(Result.Ok) << Result.Error;
+  }
+  ExpectTrashed(Items[0], "n.txt", Before);
+  ExpectTrashed(Items[1], "n.txt.2", Before);
+  ExpectTrashed(Items[2], "n.txt.3", Before);
+  EXPECT_EQ(ReadFile(Trash() + "/files/n.txt.2"), "y");
+}
+
+TEST_F(TTrashTest, LeftoverInFilesIsNeverReplaced) {
+  // files/ holds an item without a .trashinfo (another program stopped half-way).
+  Tree.File("data/Trash/files/n.txt", "leftover");
+  Tree.Folder("data/Trash/info");
+  const std::string Item = Tree.File("items/n.txt", "new");
+  const std::time_t Before = std::time(nullptr);
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  ExpectTrashed(Item, "n.txt.2", Before);
+  EXPECT_EQ(ReadFile(Trash() + "/files/n.txt"), "leftover");
+  EXPECT_FALSE(Exists(Trash() + "/info/n.txt.trashinfo"));
+}
+
+TEST_F(TTrashTest, LongNameIsShortenedInTheTrashOnly) {
+  // 250 bytes, with a two-byte character where the cut for ".trashinfo" falls.
+  const std::string Name = std::string(244, 'a') + "\xC3\xA9" + std::string(4, 'b');
+  const std::string Item = Tree.File("items/" + Name);
+  ASSERT_TRUE(Exists(Item));
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  EXPECT_FALSE(Exists(Item));
+  const auto Infos = ListFolder(Trash() + "/info");
+  ASSERT_EQ(Infos.size(), 1u);
+  EXPECT_LE(Infos[0].size(), 255u);
+  EXPECT_EQ(PercentDecode(ParseTrashInfo(ReadFile(Trash() + "/info/" + Infos[0])).at("Path")),
+            Item);
+  const std::string Stored = Infos[0].substr(0, Infos[0].size() - std::string(".trashinfo").size());
+  EXPECT_TRUE(Exists(Trash() + "/files/" + Stored));
+  EXPECT_EQ(Stored, std::string(244, 'a')) << "cut before the character, not inside it";
+}
+
+TEST_F(TTrashTest, RelativePathIsTakenFromTheCurrentFolder) {
+  const std::string Item = Tree.File("items/rel.txt");
+  char Saved[4096];
+  ASSERT_NE(getcwd(Saved, sizeof Saved), nullptr);
+  ASSERT_EQ(chdir(Tree.Path("items").c_str()), 0);
+  const std::time_t Before = std::time(nullptr);
+  const TTrashResult Result = TrashItem("rel.txt");
+  ASSERT_EQ(chdir(Saved), 0);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  ExpectTrashed(Item, "rel.txt", Before);
+}
+
+TEST_F(TTrashTest, FailuresLeaveTheItemAndNoInfo) {
+  struct TFailure {
+    const char* Name;
+    std::function<std::string(TTempTree&)> Make;  // sets up, gives the path to pass
+  };
+  const TFailure Failures[] = {
+      {"a missing item", [](TTempTree& T) { return T.Path("items/missing.txt"); }},
+      {"info/ is a file",
+       [](TTempTree& T) {
+         T.File("data/Trash/info", "not a folder");
+         return T.File("items/a.txt");
+       }},
+      {"files/ is a file",
+       [](TTempTree& T) {
+         T.File("data/Trash/files", "not a folder");
+         return T.File("items/a.txt");
+       }},
+      {"the trash folder is a file",
+       [](TTempTree& T) {
+         T.File("data/Trash", "not a folder");
+         return T.File("items/a.txt");
+       }},
+      {"a folder that holds the trash itself",
+       [](TTempTree& T) {
+         T.File("data/inner.txt");
+         return T.Path("data");
+       }},
+      {"the root", [](TTempTree&) { return std::string("/"); }},
+      {"a name of '..'",
+       [](TTempTree& T) {
+         T.File("items/sub/a.txt");
+         return T.Path("items/sub/..");
+       }},
+      {"a name of '.'",
+       [](TTempTree& T) {
+         T.File("items/sub/a.txt");
+         return T.Path("items/sub/.");
+       }},
+  };
+  for (const TFailure& Case : Failures) {
+    SCOPED_TRACE(Case.Name);
+    TTempTree Own;
+    TScopedEnv Home("XDG_DATA_HOME", Own.Path("data"));
+    const std::string Item = Case.Make(Own);
+    const bool Existed = Exists(Item);
+    const TTrashResult Result = TrashItem(Item);
+    EXPECT_FALSE(Result.Ok);
+    EXPECT_FALSE(Result.Error.empty());
+    EXPECT_EQ(Exists(Item), Existed) << Item;
+    for (const std::string& Info : ListFolder(Own.Path("data/Trash/info")))
+      ADD_FAILURE() << "left behind: " << Info;
+    for (const std::string& Entry : ListFolder(Own.Path("data/Trash/files")))
+      ADD_FAILURE() << "moved: " << Entry;
+  }
+}
+
+TEST_F(TTrashTest, InfoFolderWithoutWriteRightsFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "rights are not enforced for root";
+  Tree.Folder("data/Trash/files");
+  const std::string Info = Tree.Folder("data/Trash/info");
+  ASSERT_EQ(chmod(Info.c_str(), 0500), 0);
+  const std::string Item = Tree.File("items/a.txt");
+  const TTrashResult Result = TrashItem(Item);
+  EXPECT_FALSE(Result.Ok);
+  EXPECT_NE(Result.Error.find("info"), std::string::npos) << Result.Error;
+  EXPECT_TRUE(Exists(Item));
+  EXPECT_TRUE(ListFolder(Tree.Path("data/Trash/files")).empty());
+}
+
+TEST_F(TTrashTest, HomeTrashIsMadeWhenMissing) {
+  const std::string Item = Tree.File("items/a.txt");
+  ASSERT_FALSE(Exists(Tree.Path("data")));
+  ASSERT_TRUE(TrashItem(Item).Ok);
+  for (const std::string& Folder : {Trash(), Trash() + "/files", Trash() + "/info"}) {
+    struct stat St {};
+    ASSERT_EQ(stat(Folder.c_str(), &St), 0) << Folder;
+    EXPECT_TRUE(S_ISDIR(St.st_mode));
+    EXPECT_EQ(St.st_mode & 0777, 0700u) << Folder;
+  }
+}
+
+TEST(HomeTrashDir, FollowsTheEnvironment) {
+  struct TCase {
+    std::optional<std::string> DataHome, Home;
+    std::string Expected;
+  } Cases[] = {
+      {"/x/data", "/h", "/x/data/Trash"},
+      {"/x/data/", "/h", "/x/data/Trash"},
+      {std::nullopt, "/h", "/h/.local/share/Trash"},
+      {"", "/h", "/h/.local/share/Trash"},
+      {"relative/data", "/h/", "/h/.local/share/Trash"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.DataHome.value_or("(unset)") + " " + Case.Home.value_or("(unset)"));
+    TScopedEnv DataHome("XDG_DATA_HOME", Case.DataHome);
+    TScopedEnv Home("HOME", Case.Home);
+    EXPECT_EQ(HomeTrashDir(), Case.Expected);
+  }
+}
+
+TEST(TopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
+  const std::string Uid = UidText();
+  struct TCase {
+    const char* Name;
+    std::function<void(TTempTree&)> Make;  // in the top folder "top"
+    std::string Expected;                  // relative to "top"; empty: failure
+  };
+  const TCase Cases[] = {
+      {"nothing there yet: own trash", [](TTempTree&) {}, ".Trash-" + Uid},
+      {"a shared trash with the sticky bit",
+       [](TTempTree& T) { chmod(T.Folder("top/.Trash").c_str(), 01777); }, ".Trash/" + Uid},
+      {"a shared trash with our folder in it already",
+       [&](TTempTree& T) {
+         chmod(T.Folder("top/.Trash").c_str(), 01777);
+         chmod(T.Folder("top/.Trash/" + Uid).c_str(), 0700);
+       },
+       ".Trash/" + Uid},
+      {"a shared trash without the sticky bit",
+       [](TTempTree& T) { chmod(T.Folder("top/.Trash").c_str(), 0777); }, ".Trash-" + Uid},
+      {"a shared trash that is a link",
+       [](TTempTree& T) {
+         chmod(T.Folder("elsewhere").c_str(), 01777);
+         T.Link("top/.Trash", T.Path("elsewhere"));
+       },
+       ".Trash-" + Uid},
+      {"a shared trash that is a file", [](TTempTree& T) { T.File("top/.Trash"); },
+       ".Trash-" + Uid},
+      {"our place in the shared trash is a file",
+       [&](TTempTree& T) {
+         chmod(T.Folder("top/.Trash").c_str(), 01777);
+         T.File("top/.Trash/" + Uid);
+       },
+       ".Trash-" + Uid},
+      {"the own trash exists already",
+       [&](TTempTree& T) { chmod(T.Folder("top/.Trash-" + Uid).c_str(), 0700); }, ".Trash-" + Uid},
+      {"the own trash is a link",
+       [&](TTempTree& T) { T.Link("top/.Trash-" + Uid, T.Folder("elsewhere")); }, ""},
+      {"the own trash is a file", [&](TTempTree& T) { T.File("top/.Trash-" + Uid); }, ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTempTree Tree;
+    const std::string Top = Tree.Folder("top");
+    Case.Make(Tree);
+    std::string TrashDir;
+    const TTrashResult Result = TopDirTrash(Top, getuid(), TrashDir);
+    if (Case.Expected.empty()) {
+      EXPECT_FALSE(Result.Ok);
+      EXPECT_FALSE(Result.Error.empty());
+      continue;
+    }
+    ASSERT_TRUE(Result.Ok) << Result.Error;
+    EXPECT_EQ(TrashDir, Top + "/" + Case.Expected);
+    struct stat St {};
+    ASSERT_EQ(lstat(TrashDir.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISDIR(St.st_mode));
+    EXPECT_EQ(St.st_mode & 0777, 0700u);
+  }
+}
+
+TEST(MountTopDir, IsTheHighestFolderOnTheSameDevice) {
+  TTempTree Tree;
+  const std::string Folder = Tree.Folder("a/b");
+  const std::string Top = MountTopDir(Folder);
+  EXPECT_EQ(Folder.compare(0, Top.size(), Top), 0) << Top << " is not above " << Folder;
+  struct stat FolderSt {
+  }, TopSt{};
+  ASSERT_EQ(stat(Folder.c_str(), &FolderSt), 0);
+  ASSERT_EQ(stat(Top.c_str(), &TopSt), 0);
+  EXPECT_EQ(TopSt.st_dev, FolderSt.st_dev);
+  if (Top != "/") {
+    struct stat ParentSt {};
+    const std::string Parent = Top.substr(0, std::max<std::size_t>(Top.rfind('/'), 1));
+    ASSERT_EQ(stat(Parent.c_str(), &ParentSt), 0);
+    EXPECT_NE(ParentSt.st_dev, TopSt.st_dev);
+  }
+  EXPECT_EQ(MountTopDir("/"), "/");
+}
+
+TEST(TrashInfoText, HasTheFreedesktopLayout) {
+  std::tm When{};
+  When.tm_year = 2024 - 1900;
+  When.tm_mon = 1;
+  When.tm_mday = 29;
+  When.tm_hour = 13;
+  When.tm_min = 5;
+  When.tm_sec = 9;
+  EXPECT_EQ(TrashInfoText("/a b/\xC3\xBC%/x\xFF", When),
+            "[Trash Info]\nPath=/a%20b/%C3%BC%25/x%FF\nDeletionDate=2024-02-29T13:05:09\n");
+}
+
+TEST(PercentEncodePath, RoundTripsEveryByte) {
+  std::string All;
+  for (int Byte = 1; Byte < 256; ++Byte)
+    All += static_cast<char>(Byte);
+  const std::string Cases[] = {"/plain/path.txt", "/with space/and'quote\"",
+                               "/-rf;$(x)`y`",    "/\xFF\xFE\x80",
+                               "/100%/%41",       All};
+  for (const std::string& Path : Cases) {
+    const std::string Encoded = PercentEncodePath(Path);
+    EXPECT_EQ(PercentDecode(Encoded), Path);
+    for (const char C : Encoded) {
+      const bool Plain = std::isalnum(static_cast<unsigned char>(C)) ||
+                         std::string_view("-_.~/%").find(C) != std::string_view::npos;
+      EXPECT_TRUE(Plain) << "unencoded byte " << int(static_cast<unsigned char>(C)) << " in "
+                         << Encoded;
+    }
+  }
+  EXPECT_EQ(PercentEncodePath("/a b"), "/a%20b");
+  EXPECT_EQ(FileUrlFromPath("/a b/c"), "file:///a%20b/c");
+  EXPECT_EQ(PercentDecode("%4"), "%4");
+  EXPECT_EQ(PercentDecode("%zz%41"), "%zzA");
+}
+
+// An item on another device than the home trash goes to the trash at the top of its own mount.
+// Uses /dev/shm when it is a separate, writable mount without a trash of this user yet, and
+// removes what it made there.
+TEST_F(TTrashTest, ItemOnAnotherDeviceGoesToItsMountsTrash) {
+  const std::string Shm = "/dev/shm";
+  struct stat ShmSt {
+  }, TreeSt{};
+  if (stat(Shm.c_str(), &ShmSt) != 0 || stat(Tree.Root().c_str(), &TreeSt) != 0 ||
+      ShmSt.st_dev == TreeSt.st_dev || access(Shm.c_str(), W_OK) != 0 || MountTopDir(Shm) != Shm)
+    GTEST_SKIP() << "no separate writable mount at " << Shm;
+  const std::string OwnTrash = Shm + "/.Trash-" + UidText();
+  if (Exists(OwnTrash) || Exists(Shm + "/.Trash")) GTEST_SKIP() << "a trash exists there already";
+
+  std::string Scratch = Shm + "/sf-shell-XXXXXX";
+  ASSERT_NE(mkdtemp(Scratch.data()), nullptr);
+  struct TCleanup {
+    std::string A, B;
+    ~TCleanup() {
+      std::error_code Error;
+      std::filesystem::remove_all(A, Error);
+      std::filesystem::remove_all(B, Error);
+    }
+  } Cleanup{Scratch, OwnTrash};
+
+  const std::string Item = Scratch + "/far away.txt";
+  { std::ofstream(Item) << "far"; }
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  EXPECT_FALSE(Exists(Item));
+  EXPECT_EQ(ReadFile(OwnTrash + "/files/far away.txt"), "far");
+  const auto Keys = ParseTrashInfo(ReadFile(OwnTrash + "/info/far away.txt.trashinfo"));
+  EXPECT_EQ(PercentDecode(Keys.at("Path")), Item);
+  EXPECT_TRUE(ListFolder(Trash() + "/files").empty()) << "nothing in the home trash";
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The Linux shell actions on Qt (offscreen): file URLs from exact bytes, the trash confirmation
+// and its report, the drag data, and the delete flow with its dialogs answered by the test.
+#include "shell/qt/QtShellActions.h"
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "shell/PlatformShell.h"
+#include "shell/ShellActions.h"
+#include "shell/posixFileUri.h"
+#include "shell/posixTestHelpers.h"
+#include "shell/qt/TrashTexts.h"
+#include "shell/sysDialogs.h"
+
+namespace {
+
+// One QApplication for the whole program, as Qt wants.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { FApp = std::make_unique<QApplication>(FArgc, FArgv); }
+  void TearDown() override { FApp.reset(); }
+
+ private:
+  int FArgc = 1;
+  char FName[16] = "shell_qt_tests";
+  char* FArgv[2] = {FName, nullptr};
+  std::unique_ptr<QApplication> FApp;
+};
+[[maybe_unused]] ::testing::Environment* const QtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+WideString W(const std::string& Narrow) {
+  return NarrowToWide(Narrow);
+}
+WideString FromQt(const QString& Text) {
+  return WideString(reinterpret_cast<const char16_t*>(Text.utf16()),
+                    static_cast<std::size_t>(Text.size()));
+}
+std::string Bytes(const QByteArray& Array) {
+  return std::string(Array.constData(), Array.size());
+}
+
+// The bytes that a receiver gets from a file URL: the encoded path, percent-decoded.
+std::string BytesOfUrl(const QUrl& Url) {
+  const std::string Encoded = Bytes(Url.toEncoded());
+  EXPECT_EQ(Encoded.rfind("file://", 0), 0u) << Encoded;
+  return PercentDecode(Encoded.substr(7));
+}
+
+const std::string TrickyNames[] = {
+    "plain.txt",
+    "with space.txt",
+    "quote'single",
+    "quote\"double",
+    "semi;colon",
+    "$HOME",
+    "-rf",
+    "--help",
+    "hash#frag",
+    "query?x=1",
+    "100%",
+    "%41",
+    "back\\slash",
+    "tab\there",
+    "new\nline",
+    "\xC3\xBC"
+    "ber",
+    "bad\xFF\xFE",
+    "lone\x80"
+    "byte",
+    "[brackets]",
+    "a&b|c>d<e`f`",
+};
+
+TEST(FileUrl, CarriesTheExactBytes) {
+  for (const std::string& Name : TrickyNames) {
+    const std::string Path = "/tmp/dir " + Name + "/" + Name;
+    SCOPED_TRACE(Path);
+    const QUrl Url = FileUrl(W(Path));
+    ASSERT_TRUE(Url.isValid()) << Url.errorString().toStdString();
+    EXPECT_TRUE(Url.isLocalFile());
+    EXPECT_TRUE(Url.host().isEmpty());
+    EXPECT_EQ(BytesOfUrl(Url), Path);
+    // Nothing in the encoded form that a command line or a list of URLs would split or quote.
+    for (const char C : Bytes(Url.toEncoded()))
+      EXPECT_TRUE(std::string_view(" \t\r\n\"'`;$&|<>\\").find(C) == std::string_view::npos)
+          << "raw " << C;
+    // Where the bytes are UTF-8, Qt's own view of the URL is the same file.
+    if (QString::fromUtf8(Path.data(), Path.size()).toUtf8() == QByteArray::fromStdString(Path)) {
+      EXPECT_EQ(Bytes(QFile::encodeName(Url.toLocalFile())), Path);
+    }
+  }
+}
+
+TEST(FileUrl, RelativePathIsTakenFromTheCurrentFolder) {
+  char Cwd[4096];
+  ASSERT_NE(getcwd(Cwd, sizeof Cwd), nullptr);
+  EXPECT_EQ(BytesOfUrl(FileUrl(u"rel name.txt")), std::string(Cwd) + "/rel name.txt");
+}
+
+TEST(FileDragData, HoldsTheUrlsInTheGivenOrder) {
+  const std::vector<WideString> Paths = {u"/z/last.txt", W("/a/bad\xFF name"), u"/m/-rf",
+                                         u"/a/first.txt"};
+  const std::unique_ptr<QMimeData> Data = CreateFileDragData(Paths);
+  ASSERT_TRUE(Data->hasUrls());
+  const QList<QUrl> Urls = Data->urls();
+  ASSERT_EQ(Urls.size(), static_cast<qsizetype>(Paths.size()));
+  for (std::size_t I = 0; I < Paths.size(); ++I)
+    EXPECT_EQ(BytesOfUrl(Urls[static_cast<qsizetype>(I)]), WideToNarrow(Paths[I])) << I;
+  // What a receiver reads: text/uri-list, one URL a line, in order.
+  ASSERT_TRUE(Data->hasFormat(QStringLiteral("text/uri-list")));
+  const std::string List = Bytes(Data->data(QStringLiteral("text/uri-list")));
+  std::string Expected;
+  for (const WideString& Path : Paths)
+    Expected += FileUrlFromPath(WideToNarrow(Path)) + "\r\n";
+  EXPECT_EQ(List, Expected);
+}
+
+TEST(TrashTexts, ConfirmationWording) {
+  std::vector<WideString> Twelve;
+  for (int I = 1; I <= 12; ++I)
+    Twelve.push_back(u"/d/f" + W(std::to_string(I)));
+  struct TCase {
+    const char* Name;
+    std::vector<WideString> Paths;
+    WideString Question, Details;
+  } Cases[] = {
+      {"one file", {u"/home/u/a.txt"}, u"Move \u201Ca.txt\u201D to the trash?", u"/home/u/a.txt"},
+      {"one folder with a trailing separator",
+       {u"/home/u/docs/"},
+       u"Move \u201Cdocs\u201D to the trash?",
+       u"/home/u/docs/"},
+      {"three items",
+       {u"/a/x.txt", u"/b/y", u"/c/z.doc"},
+       u"Move 3 items to the trash?",
+       u"x.txt\ny\nz.doc"},
+      {"more than ten items", Twelve, u"Move 12 items to the trash?",
+       u"f1\nf2\nf3\nf4\nf5\nf6\nf7\nf8\nf9\nf10\nand 2 more"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(TrashQuestion(Case.Paths), Case.Question);
+    EXPECT_EQ(TrashDetails(Case.Paths), Case.Details);
+  }
+  EXPECT_EQ(DisplayName(u"/"), u"/");
+  EXPECT_EQ(DisplayName(u"name"), u"name");
+}
+
+TEST(TrashTexts, FailureWording) {
+  const std::vector<TTrashFailure> One = {{u"/d/a.txt", "Cannot find the item (gone)"}};
+  EXPECT_EQ(TrashFailureSummary(One), u"\u201Ca.txt\u201D could not be moved to the trash.");
+  EXPECT_EQ(TrashFailureDetails(One), u"/d/a.txt: Cannot find the item (gone)");
+  const std::vector<TTrashFailure> Two = {{u"/d/a", "one"}, {u"/e/b", "two"}};
+  EXPECT_EQ(TrashFailureSummary(Two), u"2 items could not be moved to the trash.");
+  EXPECT_EQ(TrashFailureDetails(Two), u"/d/a: one\n/e/b: two");
+}
+
+TEST(TrashConfirmation, HasCancelAsDefaultAndShowsNamesAsText) {
+  const std::unique_ptr<QMessageBox> Box =
+      CreateTrashConfirmation({u"/d/<b>bold<b>", u"/d/&amp;"});
+  EXPECT_EQ(FromQt(Box->text()), u"Move 2 items to the trash?");
+  EXPECT_EQ(FromQt(Box->informativeText()), u"<b>bold<b>\n&amp;");
+  for (QLabel* Label : Box->findChildren<QLabel*>()) {
+    if (!Label->text().isEmpty()) {
+      EXPECT_EQ(Label->textFormat(), Qt::PlainText) << Label->text().toStdString();
+    }
+  }
+
+  const QList<QAbstractButton*> Buttons = Box->buttons();
+  ASSERT_EQ(Buttons.size(), 2);
+  QAbstractButton* Accept = nullptr;
+  for (QAbstractButton* Button : Buttons)
+    if (Box->buttonRole(Button) == QMessageBox::AcceptRole) Accept = Button;
+  ASSERT_NE(Accept, nullptr);
+  EXPECT_EQ(FromQt(Accept->text()), u"Move to Trash");
+  ASSERT_NE(Box->defaultButton(), nullptr);
+  EXPECT_EQ(FromQt(Box->defaultButton()->text()), u"Cancel");
+  EXPECT_EQ(Box->buttonRole(Box->defaultButton()), QMessageBox::RejectRole);
+  EXPECT_EQ(Box->escapeButton(), Box->defaultButton());
+}
+
+// Answers the modal dialogs that the code under test opens, in turn: each answer sees the box,
+// records what it needs and gives the role of the button to press.
+class TDialogAnswers {
+ public:
+  using TAnswer = std::function<QMessageBox::ButtonRole(QMessageBox&)>;
+  explicit TDialogAnswers(std::vector<TAnswer> Answers) : FAnswers(std::move(Answers)) {
+    FTimer.setInterval(0);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start();
+  }
+  std::size_t Answered() const { return FNext; }
+
+ private:
+  void Poll() {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (Box == nullptr || Box == FLast || !Box->isVisible()) return;
+    FLast = Box;
+    if (FNext >= FAnswers.size()) {
+      ADD_FAILURE() << "unexpected dialog: " << Box->text().toStdString();
+      Box->reject();
+      return;
+    }
+    const QMessageBox::ButtonRole Role = FAnswers[FNext++](*Box);
+    for (QAbstractButton* Button : Box->buttons())
+      if (Box->buttonRole(Button) == Role) {
+        Button->click();
+        return;
+      }
+    ADD_FAILURE() << "no button of role " << Role;
+    Box->reject();
+  }
+
+  std::vector<TAnswer> FAnswers;
+  std::size_t FNext = 0;
+  QMessageBox* FLast = nullptr;
+  QTimer FTimer;
+};
+
+class ShellDeleteTest : public ::testing::Test {
+ protected:
+  TTempTree Tree;
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+};
+
+TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
+  const std::string A = Tree.File("items/a b.txt");
+  const std::string Folder = Tree.File("items/dir/inner.txt");
+  TDialogAnswers Answers({[](QMessageBox& Box) {
+    EXPECT_EQ(FromQt(Box.text()), u"Move 2 items to the trash?");
+    return QMessageBox::AcceptRole;
+  }});
+  EXPECT_TRUE(QtShellDelete({W(A), W(Tree.Path("items/dir"))}));
+  EXPECT_EQ(Answers.Answered(), 1u);
+  EXPECT_FALSE(Exists(A));
+  EXPECT_FALSE(Exists(Tree.Path("items/dir")));
+  EXPECT_TRUE(Exists(Tree.Path("data/Trash/files/a b.txt")));
+  EXPECT_TRUE(Exists(Tree.Path("data/Trash/files/dir/inner.txt")));
+}
+
+TEST_F(ShellDeleteTest, DeclinedLeavesEverything) {
+  const std::string A = Tree.File("items/a.txt");
+  TDialogAnswers Answers({[](QMessageBox& Box) {
+    EXPECT_EQ(FromQt(Box.text()), u"Move \u201Ca.txt\u201D to the trash?");
+    return QMessageBox::RejectRole;
+  }});
+  EXPECT_FALSE(QtShellDelete({W(A)}));
+  EXPECT_EQ(Answers.Answered(), 1u);
+  EXPECT_TRUE(Exists(A));
+  EXPECT_FALSE(Exists(Tree.Path("data/Trash")));
+}
+
+TEST_F(ShellDeleteTest, ItemsThatStayAreNamedInOneMessage) {
+  const std::string A = Tree.File("items/a.txt");
+  const std::string Missing = Tree.Path("items/missing.txt");
+  const std::string B = Tree.File("items/b.txt");
+  std::u16string Report;
+  TDialogAnswers Answers({[](QMessageBox&) { return QMessageBox::AcceptRole; },
+                          [&](QMessageBox& Box) {
+                            Report = FromQt(Box.text()) + u"\n" + FromQt(Box.informativeText());
+                            return QMessageBox::AcceptRole;  // its OK button
+                          }});
+  EXPECT_TRUE(QtShellDelete({W(A), W(Missing), W(B)}));
+  EXPECT_EQ(Answers.Answered(), 2u);
+  EXPECT_FALSE(Exists(A));
+  EXPECT_FALSE(Exists(B));
+  EXPECT_EQ(Report.rfind(u"\u201Cmissing.txt\u201D could not be moved to the trash.\n" +
+                             W(Missing) + u": Cannot find the item",
+                         0),
+            0u)
+      << WideToNarrow(Report);
+}
+
+TEST(PlatformShell, InstallsTheQtActions) {
+  BrowseForFolder = nullptr;
+  ShellOpen = nullptr;
+  ShellDelete = nullptr;
+  ShellDragFiles = nullptr;
+  InstallPlatformShell();
+  EXPECT_EQ(BrowseForFolder, &QtBrowseForFolder);
+  EXPECT_EQ(ShellOpen, &QtShellOpen);
+  EXPECT_EQ(ShellDelete, &QtShellDelete);
+  EXPECT_EQ(ShellDragFiles, &QtShellDragFiles);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// TShellUtils: the type-name cache keyed by the extension of the narrow path.
+#include "shell/sysShellUtils.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The stand-in's answer for a path. (Built by appending: GCC 12 warns wrongly about
+// literal + string + literal at -O3.)
+WideString Answer(const WideString& Path) {
+  WideString Text = u"<";
+  Text += Path;
+  Text += u'>';
+  return Text;
+}
+
+// Records every path it is asked about and answers "<path>", so a result shows which path
+// decided it.
+class TCountingShellInfo : public TSystemShellInfo {
+ public:
+  TCountingShellInfo(std::vector<WideString>& Asked, bool* Destroyed = nullptr)
+      : FAsked(Asked), FDestroyed(Destroyed) {}
+  ~TCountingShellInfo() override {
+    if (FDestroyed != nullptr) *FDestroyed = true;
+  }
+  WideString GetTypeName(const WideString& Path) override {
+    FAsked.push_back(Path);
+    return Answer(Path);
+  }
+
+ private:
+  std::vector<WideString>& FAsked;
+  bool* FDestroyed;
+};
+
+// '/' in the table stands for the platform's folder separator; '\\' and ':' stay as written.
+WideString P(std::u16string_view Text) {
+  WideString Path(Text);
+  for (char16_t& C : Path)
+    if (C == u'/') C = PathDelimiter;
+  return Path;
+}
+
+std::string Show(const WideString& Text) {
+  return WideToNarrow(Text);
+}
+
+struct TCacheCase {
+  const char* Name;
+  std::vector<std::u16string_view> Paths;      // asked in this order
+  std::vector<std::u16string_view> Asked;      // what the provider must see, in order
+  std::vector<std::u16string_view> DecidedBy;  // per path: whose answer it gets
+};
+
+const TCacheCase CacheCases[] = {
+    {"extensions differing in case share one answer",
+     {u"/d/a.TXT", u"/d/b.txt", u"/e/c.Txt"},
+     {u"/d/a.TXT"},
+     {u"/d/a.TXT", u"/d/a.TXT", u"/d/a.TXT"}},
+    {"different extensions are asked separately",
+     {u"/d/a.txt", u"/d/b.doc", u"/d/c.txt"},
+     {u"/d/a.txt", u"/d/b.doc"},
+     {u"/d/a.txt", u"/d/b.doc", u"/d/a.txt"}},
+    {"a folder first decides for extension-less files",
+     {u"/d/folder", u"/d/README", u"/d/Makefile"},
+     {u"/d/folder"},
+     {u"/d/folder", u"/d/folder", u"/d/folder"}},
+    {"an extension-less file first decides for folders",
+     {u"/d/README", u"/d/folder"},
+     {u"/d/README"},
+     {u"/d/README", u"/d/README"}},
+    {"a dotted folder is keyed like a file",
+     {u"/d/lib.d", u"/d/x.D", u"/d/lib.d/inner"},
+     {u"/d/lib.d", u"/d/lib.d/inner"},
+     {u"/d/lib.d", u"/d/lib.d", u"/d/lib.d/inner"}},
+    {"a trailing dot is an extension of its own",
+     {u"/d/name.", u"/d/other.", u"/d/plain"},
+     {u"/d/name.", u"/d/plain"},
+     {u"/d/name.", u"/d/name.", u"/d/plain"}},
+    {"a leading dot makes the whole name the extension",
+     {u"/d/.profile", u"/e/.PROFILE", u"/d/x.profile", u"/d/profile"},
+     {u"/d/.profile", u"/d/profile"},
+     {u"/d/.profile", u"/d/.profile", u"/d/.profile", u"/d/profile"}},
+    {"the last dot counts",
+     {u"/d/a.tar.gz", u"/d/b.gz", u"/d/c.tar"},
+     {u"/d/a.tar.gz", u"/d/c.tar"},
+     {u"/d/a.tar.gz", u"/d/a.tar.gz", u"/d/c.tar"}},
+    {"a dot in a folder name followed by a separator gives no extension",
+     {u"/d/v1.2/README", u"/d/plain", u"/d/file.2"},
+     {u"/d/v1.2/README", u"/d/file.2"},
+     {u"/d/v1.2/README", u"/d/v1.2/README", u"/d/file.2"}},
+    {"a backslash ends the extension's search",
+     {u"C:\\dir.x\\file", u"/d/plain", u"C:\\dir\\f.x"},
+     {u"C:\\dir.x\\file", u"C:\\dir\\f.x"},
+     {u"C:\\dir.x\\file", u"C:\\dir.x\\file", u"C:\\dir\\f.x"}},
+    {"a colon ends the extension's search",
+     {u"a.b:stream", u"/d/plain", u"C:.cfg"},
+     {u"a.b:stream", u"C:.cfg"},
+     {u"a.b:stream", u"a.b:stream", u"C:.cfg"}},
+    {"non-ASCII names and extensions",
+     {u"/d/\u00DCber.TXT", u"/d/x.txt", u"/d/a.\u00C4b", u"/d/b.\u00E4B"},
+     {u"/d/\u00DCber.TXT", u"/d/a.\u00C4b"},
+     {u"/d/\u00DCber.TXT", u"/d/\u00DCber.TXT", u"/d/a.\u00C4b", u"/d/a.\u00C4b"}},
+    {"the empty path has the empty key", {u"", u"/d/plain"}, {u""}, {u"", u""}},
+};
+
+TEST(TShellUtils, CachesByExtension) {
+  for (const TCacheCase& Case : CacheCases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<WideString> Asked;
+    TShellUtils Utils;
+    Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+    ASSERT_EQ(Case.Paths.size(), Case.DecidedBy.size());
+    for (std::size_t I = 0; I < Case.Paths.size(); ++I) {
+      const WideString Path = P(Case.Paths[I]);
+      EXPECT_EQ(Utils.GetTypeName(Path), Answer(P(Case.DecidedBy[I]))) << "path " << Show(Path);
+    }
+    std::vector<WideString> Expected;
+    for (std::u16string_view Path : Case.Asked)
+      Expected.push_back(P(Path));
+    EXPECT_EQ(Asked, Expected);
+  }
+}
+
+TEST(TShellUtils, AsksOncePerExtensionOverManyLookups) {
+  std::vector<WideString> Asked;
+  TShellUtils Utils;
+  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  for (int I = 0; I < 1000; ++I) {
+    const std::string Number = std::to_string(I);
+    Utils.GetTypeName(P(u"/d/f") + WideString(Number.begin(), Number.end()) +
+                      (I % 2 == 0 ? u".txt" : u".TXT"));
+  }
+  EXPECT_EQ(Asked.size(), 1u);
+}
+
+TEST(TShellUtils, WithoutProviderGivesEmptyAndKeepsIt) {
+  std::vector<WideString> Asked;
+  TShellUtils Utils;
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/a.txt")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/folder")), u"");
+
+  // A provider set later answers only for extensions not looked up yet.
+  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/b.TXT")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/other")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/c.doc")), Answer(P(u"/d/c.doc")));
+  EXPECT_EQ(Asked, std::vector<WideString>{P(u"/d/c.doc")});
+}
+
+TEST(TShellUtils, EmptyAnswerIsCachedToo) {
+  class TEmptyShellInfo : public TSystemShellInfo {
+   public:
+    explicit TEmptyShellInfo(int& Calls) : FCalls(Calls) {}
+    WideString GetTypeName(const WideString&) override {
+      ++FCalls;
+      return WideString();
+    }
+
+   private:
+    int& FCalls;
+  };
+  int Calls = 0;
+  TShellUtils Utils;
+  Utils.ShellInfo = std::make_unique<TEmptyShellInfo>(Calls);
+  EXPECT_EQ(Utils.GetTypeName(P(u"/gone/a.xyz")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/here/b.xyz")), u"");
+  EXPECT_EQ(Calls, 1);
+}
+
+TEST(TShellUtils, DestructionFreesTheProvider) {
+  std::vector<WideString> Asked;
+  bool Destroyed = false;
+  {
+    TShellUtils Utils;
+    Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked, &Destroyed);
+    Utils.GetTypeName(P(u"/d/a.txt"));
+    EXPECT_FALSE(Destroyed);
+  }
+  EXPECT_TRUE(Destroyed);
+}
+
+}  // namespace
