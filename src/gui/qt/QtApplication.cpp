@@ -1,0 +1,75 @@
+#include "gui/qt/QtApplication.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/qt/QtBackend.h"
+#include "gui/qt/QtPeers.h"
+#include "gui/qt/QtText.h"
+
+namespace {
+
+bool HasValue(const char* Name) {
+  const char* Value = std::getenv(Name);
+  return Value && *Value;
+}
+
+// Qt aborts the process when it cannot open its platform plugin. Without any display to talk
+// to, say what to do instead.
+bool DisplayAvailable() {
+  return HasValue("QT_QPA_PLATFORM") || HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+struct TQtApplication::TState {
+  explicit TState(bool Display) : Backend(!Display) {}
+  std::unique_ptr<QApplication> App;
+  TQtBackend Backend;
+};
+
+TQtApplication::TQtApplication(int& argc, char** argv)
+    : FState(std::make_unique<TState>(DisplayAvailable())) {
+  if (DisplayAvailable()) {
+    FState->App = std::make_unique<QApplication>(argc, argv);
+    // Run ends with the main form, not with whichever window happens to close last.
+    FState->App->setQuitOnLastWindowClosed(false);
+  } else {
+    std::fprintf(stderr,
+                 "%s: no display found: run it under `xvfb-run` or set "
+                 "QT_QPA_PLATFORM=offscreen\n",
+                 argc > 0 && argv[0] ? argv[0] : "SearchFiles");
+  }
+  // Installed in both cases: without a display the backend's peers do nothing, so the program
+  // can still build its form and tear it down before Run reports the failure.
+  SetBackend(&FState->Backend);
+}
+
+TQtApplication::~TQtApplication() {
+  if (CurrentBackend() == &FState->Backend) SetBackend(nullptr);
+}
+
+bool TQtApplication::HasDisplay() const {
+  return FState->App != nullptr;
+}
+
+void TQtApplication::SetTitle(const std::string& Title) {
+  if (FState->App) QGuiApplication::setApplicationDisplayName(ToQString(Title));
+}
+
+int TQtApplication::Run(TForm& MainForm) {
+  if (!FState->App) return 1;
+  auto* Peer = dynamic_cast<TQtFormPeer*>(MainForm.Peer());
+  if (!Peer || MainForm.Closed()) return 0;
+  bool Closed = false;
+  Peer->OnClosed = [&Closed] {
+    Closed = true;
+    QCoreApplication::quit();
+  };
+  MainForm.Show();
+  // A form closed while it was being shown (by its own handlers) leaves no loop to run.
+  const int Result = Closed ? 0 : FState->App->exec();
+  Peer->OnClosed = nullptr;
+  return Result;
+}

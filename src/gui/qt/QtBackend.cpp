@@ -1,0 +1,793 @@
+#include "gui/qt/QtBackend.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "gui/qt/QtPeers.h"
+#include "gui/qt/QtText.h"
+
+namespace {
+
+TQtPeer* QtPeerOf(const TControl& Control) {
+  return dynamic_cast<TQtPeer*>(Control.Peer());
+}
+
+QWidget* ParentWidgetOf(const TControl& Control) {
+  return Control.Parent() ? QtWidgetOf(*Control.Parent()) : nullptr;
+}
+
+// The memo's lines are separated by CR LF in the shared layer; Qt's documents use LF on the way
+// in and a paragraph separator (U+2029) between blocks of their raw text.
+QString MemoTextToQt(const std::string& Text) {
+  QString Result = ToQString(Text);
+  Result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return Result;
+}
+
+std::string MemoTextFromQt(const QPlainTextEdit& Edit) {
+  // toRawText, not toPlainText: the latter turns non-breaking spaces into plain ones, which
+  // would change a name the user typed.
+  QString Text = Edit.document()->toRawText();
+  Text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+  return FromQString(Text);
+}
+
+// The design font ("MS Sans Serif") does not exist here: the platform's UI font at the design's
+// pixel height fits the 96-dpi layout (labels 13 and buttons 17 pixels high).
+QFont UiFont(const TFont& Design) {
+  QFont Font = QApplication::font();
+  Font.setPixelSize(std::max(1, std::abs(Design.Height)));
+  return Font;
+}
+
+}  // namespace
+
+QWidget* QtWidgetOf(const TControl& Control) {
+  TQtPeer* Peer = QtPeerOf(Control);
+  return Peer ? Peer->Widget() : nullptr;
+}
+
+uint16_t VirtualKeyOf(int QtKey) {
+  if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
+    return static_cast<uint16_t>('A' + QtKey - Qt::Key_A);
+  if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
+    return static_cast<uint16_t>('0' + QtKey - Qt::Key_0);
+  if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
+    return static_cast<uint16_t>(0x70 + QtKey - Qt::Key_F1);
+  switch (QtKey) {
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return 0x10;
+    case Qt::Key_Control:
+      return 0x11;
+    case Qt::Key_Alt:
+      return 0x12;
+    case Qt::Key_Pause:
+      return 0x13;
+    case Qt::Key_CapsLock:
+      return 0x14;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Print:
+      return 0x2C;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Meta:
+      return 0x5B;
+    case Qt::Key_Menu:
+      return 0x5D;
+    default:
+      return 0;
+  }
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
+  TShiftState Shift = 0;
+  if (Modifiers & Qt::ShiftModifier) Shift |= ssShift;
+  if (Modifiers & Qt::ControlModifier) Shift |= ssCtrl;
+  if (Modifiers & Qt::AltModifier) Shift |= ssAlt;
+  if (Buttons & Qt::LeftButton) Shift |= ssLeft;
+  if (Buttons & Qt::RightButton) Shift |= ssRight;
+  if (Buttons & Qt::MiddleButton) Shift |= ssMiddle;
+  return Shift;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQtEventHook
+
+TQtEventHook::TQtEventHook(QObject* Watched, THandler Handler) : FHandler(std::move(Handler)) {
+  Watched->installEventFilter(this);
+}
+
+bool TQtEventHook::eventFilter(QObject* Watched, QEvent* Event) {
+  (void)Watched;
+  return FHandler(*Event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQtPeer
+
+TQtPeer::TQtPeer(TControl& Control, QWidget* Widget) : FControl(Control), FWidget(Widget) {}
+
+TQtPeer::~TQtPeer() {
+  if (FWidget && FFocusHook) FWidget->removeEventFilter(FFocusHook.get());
+  delete FWidget.data();
+}
+
+void TQtPeer::Init() {
+  QWidget* W = Widget();
+  // The user moved the focus: the shared layer keeps the form's active control.
+  FFocusHook = std::make_unique<TQtEventHook>(W, [this](QEvent& Event) {
+    if (Event.type() == QEvent::FocusIn && !FSyncing) FControl.NativeFocus();
+    return false;
+  });
+  if (auto* Container = dynamic_cast<TWinControl*>(&FControl)) {
+    // Children whose peers were made before this one wait parentless: adopt them.
+    for (const auto& Child : Container->Controls()) {
+      QWidget* ChildWidget = QtWidgetOf(*Child);
+      if (ChildWidget && ChildWidget->parentWidget() != W) {
+        ChildWidget->setParent(W);
+        ChildWidget->setVisible(Child->Visible());
+      }
+    }
+  }
+  W->setAccessibleName(ToQString(FControl.AccessibleName()));
+  W->setEnabled(FControl.Enabled());
+  BoundsChanged();
+  if (W->parentWidget()) W->setVisible(FControl.Visible());
+}
+
+void TQtPeer::BoundsChanged() {
+  const TRect& R = FControl.Bounds();
+  Widget()->setGeometry(R.Left, R.Top, R.Width, R.Height);
+}
+
+void TQtPeer::VisibleChanged() {
+  if (Widget()->parentWidget()) Widget()->setVisible(FControl.Visible());
+}
+
+void TQtPeer::EnabledChanged() {
+  Widget()->setEnabled(FControl.Enabled());
+}
+
+void TQtPeer::FocusChanged() {
+  if (FSyncing || Widget()->hasFocus()) return;
+  FSyncing = true;
+  Widget()->setFocus(Qt::OtherFocusReason);
+  FSyncing = false;
+}
+
+void TQtPeer::AccessibilityChanged() {
+  Widget()->setAccessibleName(ToQString(FControl.AccessibleName()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Form
+
+void TQtFormWidget::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (OnResize) OnResize(width(), height());
+}
+
+void TQtFormWidget::closeEvent(QCloseEvent* Event) {
+  // Closing is always allowed.
+  Event->accept();
+  if (OnClose) OnClose();
+}
+
+TQtFormPeer::TQtFormPeer(TForm& Form) : TQtPeer(Form, new TQtFormWidget) {
+  auto* W = static_cast<TQtFormWidget*>(Widget());
+  W->OnResize = [this](int Width, int Height) { UserResized(Width, Height); };
+  W->OnClose = [this] { WindowClosing(); };
+}
+
+TForm& TQtFormPeer::Form() const {
+  return static_cast<TForm&>(FControl);
+}
+
+void TQtFormPeer::Init() {
+  QWidget* W = Widget();
+  W->setFont(UiFont(Form().Font));
+  QPalette Palette = W->palette();
+  if (Form().Color != 0) {
+    const uint32_t C = Form().Color;  // 0x00BBGGRR
+    Palette.setColor(QPalette::Window, QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
+  } else {
+    Palette.setColor(QPalette::Window, Palette.color(QPalette::Button));
+  }
+  W->setPalette(Palette);
+  W->setAutoFillBackground(true);
+  W->setWindowTitle(ToQString(Form().Caption()));
+  TQtPeer::Init();
+}
+
+void TQtFormPeer::BoundsChanged() {
+  QWidget* W = Widget();
+  FSyncing = true;
+  W->resize(Form().ClientWidth(), Form().ClientHeight());
+  const QPoint At(Form().Left(), Form().Top());
+  if (At != FPlacedAt) {
+    W->move(At);
+    FPlacedAt = At;
+  }
+  FSyncing = false;
+}
+
+void TQtFormPeer::VisibleChanged() {
+  if (Form().Visible())
+    Show();
+  else
+    Widget()->hide();
+}
+
+void TQtFormPeer::CaptionChanged() {
+  Widget()->setWindowTitle(ToQString(Form().Caption()));
+}
+
+void TQtFormPeer::ApplyTabOrder() {
+  QWidget* Previous = nullptr;
+  for (TControl* Control : Form().TabOrderList()) {
+    QWidget* W = QtWidgetOf(*Control);
+    if (!W) continue;
+    if (Previous) QWidget::setTabOrder(Previous, W);
+    Previous = W;
+  }
+}
+
+void TQtFormPeer::Show() {
+  QWidget* W = Widget();
+  ApplyTabOrder();
+  // Focus goes to the active control, or else to the first control in keyboard order; set
+  // before showing, it is given when the window becomes active.
+  TControl* Target = Form().ActiveControl();
+  if (!Target) {
+    const auto Order = Form().TabOrderList();
+    if (!Order.empty()) Target = Order.front();
+  }
+  if (QWidget* TargetWidget = Target ? QtWidgetOf(*Target) : nullptr)
+    TargetWidget->setFocus(Qt::OtherFocusReason);
+  W->show();
+  W->activateWindow();
+}
+
+void TQtFormPeer::Close() {
+  if (FClosing) return;  // the window is closing already and reported it
+  Widget()->close();
+}
+
+void TQtFormPeer::UserResized(int Width, int Height) {
+  if (FSyncing || (Width == Form().ClientWidth() && Height == Form().ClientHeight())) return;
+  Form().NativeResize(Width, Height);
+}
+
+void TQtFormPeer::WindowClosing() {
+  if (FClosing) return;
+  FClosing = true;
+  if (!Form().Closed()) Form().Close();
+  FClosing = false;
+  if (OnClosed) OnClosed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panel
+
+TQtPanelPeer::TQtPanelPeer(TControl& Control)
+    : TQtPeer(Control, new QWidget(ParentWidgetOf(Control))) {
+  Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitter
+
+void TQtSplitterWidget::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton && OnPress) OnPress(Event->globalPosition().toPoint());
+  Event->accept();
+}
+
+void TQtSplitterWidget::mouseMoveEvent(QMouseEvent* Event) {
+  if ((Event->buttons() & Qt::LeftButton) && OnDrag) OnDrag(Event->globalPosition().toPoint());
+  Event->accept();
+}
+
+TQtSplitterPeer::TQtSplitterPeer(TSplitter& Splitter) : TQtPeer(Splitter, new TQtSplitterWidget) {
+  auto* W = static_cast<TQtSplitterWidget*>(Widget());
+  W->setParent(ParentWidgetOf(Splitter));
+  W->setFocusPolicy(Qt::NoFocus);
+  W->OnPress = [this](QPoint Global) { Pressed(Global); };
+  W->OnDrag = [this](QPoint Global) { Dragged(Global); };
+}
+
+TSplitter& TQtSplitterPeer::Splitter() const {
+  return static_cast<TSplitter&>(FControl);
+}
+
+bool TQtSplitterPeer::Vertical() const {
+  switch (Splitter().Align()) {
+    case TAlign::alLeft:
+    case TAlign::alRight:
+      return true;
+    case TAlign::alTop:
+    case TAlign::alBottom:
+      return false;
+    default:
+      return Splitter().Width() < Splitter().Height();
+  }
+}
+
+void TQtSplitterPeer::BoundsChanged() {
+  TQtPeer::BoundsChanged();
+  Widget()->setCursor(Vertical() ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+}
+
+void TQtSplitterPeer::Pressed(QPoint Global) {
+  FPressAt = Global;
+  FBarAtPress = Vertical() ? Splitter().Left() : Splitter().Top();
+}
+
+void TQtSplitterPeer::Dragged(QPoint Global) {
+  // The bar follows the pointer as far as the shared layer lets it: the step asked for is
+  // measured from where the bar is now, so a clamped drag does not drift.
+  const int Wanted =
+      FBarAtPress + (Vertical() ? Global.x() - FPressAt.x() : Global.y() - FPressAt.y());
+  const int Delta = Wanted - (Vertical() ? Splitter().Left() : Splitter().Top());
+  if (Delta != 0) Splitter().DragBy(Delta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label
+
+TQtLabelPeer::TQtLabelPeer(TLabel& Label) : TQtPeer(Label, new QLabel(ParentWidgetOf(Label))) {
+  QLabel* L = this->Label();
+  L->setFocusPolicy(Qt::NoFocus);
+  L->setTextFormat(Qt::PlainText);
+  L->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  L->setMargin(0);
+  L->setIndent(0);
+  L->setWordWrap(false);
+}
+
+QLabel* TQtLabelPeer::Label() const {
+  return static_cast<QLabel*>(Widget());
+}
+
+void TQtLabelPeer::Init() {
+  Label()->setText(ToQString(FControl.Caption()));
+  TQtPeer::Init();
+}
+
+// An auto-sized label's width comes from TQtBackend::TextWidth, in the font the label shows.
+void TQtLabelPeer::CaptionChanged() {
+  Label()->setText(ToQString(FControl.Caption()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Button
+
+TQtButtonPeer::TQtButtonPeer(TButton& Button)
+    : TQtPeer(Button, new QPushButton(ParentWidgetOf(Button))) {
+  auto* B = static_cast<QPushButton*>(Widget());
+  B->setFocusPolicy(Qt::StrongFocus);
+  B->setAutoDefault(false);
+  QObject::connect(B, &QPushButton::clicked, B, [&Button] { Button.Click(); });
+}
+
+void TQtButtonPeer::Init() {
+  static_cast<QPushButton*>(Widget())->setText(ToQString(FControl.Caption()));
+  TQtPeer::Init();
+}
+
+void TQtButtonPeer::CaptionChanged() {
+  static_cast<QPushButton*>(Widget())->setText(ToQString(FControl.Caption()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memo
+
+TQtMemoPeer::TQtMemoPeer(TMemo& Memo) : TQtPeer(Memo, new QPlainTextEdit(ParentWidgetOf(Memo))) {
+  QPlainTextEdit* E = Edit();
+  E->setFocusPolicy(Qt::StrongFocus);
+  E->setTabChangesFocus(true);  // Tab moves through the keyboard order, as in the other controls
+  QObject::connect(E, &QPlainTextEdit::textChanged, E, [this] { UserEdited(); });
+}
+
+QPlainTextEdit* TQtMemoPeer::Edit() const {
+  return static_cast<QPlainTextEdit*>(Widget());
+}
+
+void TQtMemoPeer::Init() {
+  CaptionChanged();
+  TQtPeer::Init();
+}
+
+void TQtMemoPeer::CaptionChanged() {
+  const std::string& Text = FControl.Caption();
+  if (MemoTextFromQt(*Edit()) == Text) return;  // an echo of the user's own edit
+  FSyncing = true;
+  Edit()->setPlainText(MemoTextToQt(Text));
+  FSyncing = false;
+}
+
+void TQtMemoPeer::UserEdited() {
+  if (FSyncing) return;
+  FSyncing = true;
+  static_cast<TMemo&>(FControl).NativeTextChanged(MemoTextFromQt(*Edit()));
+  FSyncing = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// List box
+
+TQtListBoxPeer::TQtListBoxPeer(TListBox& ListBox)
+    : TQtPeer(ListBox, new QListWidget(ParentWidgetOf(ListBox))) {
+  QListWidget* L = List();
+  L->setFocusPolicy(Qt::StrongFocus);
+  L->setSelectionMode(QAbstractItemView::SingleSelection);
+  L->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  L->setUniformItemSizes(true);
+  QObject::connect(L, &QListWidget::itemSelectionChanged, L, [this] { UserSelected(); });
+}
+
+TListBox& TQtListBoxPeer::ListBox() const {
+  return static_cast<TListBox&>(FControl);
+}
+QListWidget* TQtListBoxPeer::List() const {
+  return static_cast<QListWidget*>(Widget());
+}
+
+void TQtListBoxPeer::Init() {
+  ItemsChanged();
+  TQtPeer::Init();
+}
+
+void TQtListBoxPeer::ItemsChanged() {
+  QListWidget* L = List();
+  FSyncing = true;
+  L->clear();
+  const QFontMetrics Metrics = L->fontMetrics();
+  for (const std::string& Text : ListBox().Items()) {
+    auto* Item = new QListWidgetItem(ToQString(Text), L);
+    Item->setSizeHint(QSize(Metrics.horizontalAdvance(Item->text()) + 4, ListBox().ItemHeight));
+  }
+  FSyncing = false;
+  ItemIndexChanged();
+}
+
+void TQtListBoxPeer::ItemIndexChanged() {
+  QListWidget* L = List();
+  const int Index = ListBox().ItemIndex();
+  const QList<QListWidgetItem*> Shown = L->selectedItems();
+  const int ShownIndex = Shown.isEmpty() ? -1 : L->row(Shown.front());
+  if (Index == ShownIndex) return;
+  FSyncing = true;
+  if (Index < 0 || Index >= L->count()) {
+    L->clearSelection();
+  } else {
+    L->setCurrentRow(Index, QItemSelectionModel::ClearAndSelect);
+  }
+  FSyncing = false;
+}
+
+void TQtListBoxPeer::UserSelected() {
+  if (FSyncing) return;
+  const QList<QListWidgetItem*> Shown = List()->selectedItems();
+  ListBox().NativeSelect(Shown.isEmpty() ? -1 : List()->row(Shown.front()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress bar
+
+TQtProgressBarPeer::TQtProgressBarPeer(TProgressBar& Bar)
+    : TQtPeer(Bar, new QProgressBar(ParentWidgetOf(Bar))) {
+  auto* P = static_cast<QProgressBar*>(Widget());
+  P->setFocusPolicy(Qt::NoFocus);
+  P->setTextVisible(false);
+}
+
+void TQtProgressBarPeer::Init() {
+  PositionChanged();
+  TQtPeer::Init();
+}
+
+void TQtProgressBarPeer::PositionChanged() {
+  auto& Bar = static_cast<TProgressBar&>(FControl);
+  auto* P = static_cast<QProgressBar*>(Widget());
+  P->setRange(Bar.Min(), Bar.Max());
+  P->setValue(Bar.Position());
+}
+
+// ---------------------------------------------------------------------------------------------
+// List view
+
+void TQtTableView::mousePressEvent(QMouseEvent* Event) {
+  FPressedOnRow =
+      Event->button() == Qt::LeftButton && indexAt(Event->position().toPoint()).isValid();
+  QTableView::mousePressEvent(Event);
+}
+
+void TQtTableView::mouseMoveEvent(QMouseEvent* Event) {
+  const QPoint At = Event->position().toPoint();
+  const bool LeftHeld = Event->buttons() & Qt::LeftButton;
+  const bool FromRow = FPressedOnRow;
+  QPointer<QTableView> Self(this);
+  // The shared layer sees every move first: with the left button over a selected row it starts
+  // a drag at once (and returns when the drop is over).
+  FPeer.List().NativeMouseMove(ShiftStateOf(Event->modifiers(), Event->buttons()), At.x(), At.y());
+  if (!Self) return;
+  // A press on a row belongs to the shared layer's drag: Qt's drag-selection from there would
+  // replace the selection that is being dragged. From empty space the rubber band stays.
+  if (LeftHeld && FromRow) return;
+  QTableView::mouseMoveEvent(Event);
+}
+
+void TQtTableView::mouseReleaseEvent(QMouseEvent* Event) {
+  QTableView::mouseReleaseEvent(Event);
+  FPressedOnRow = false;
+}
+
+void TQtTableView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  QPointer<QTableView> Self(this);
+  QTableView::mouseDoubleClickEvent(Event);
+  if (Self && Event->button() == Qt::LeftButton) FPeer.List().NativeDblClick();
+}
+
+void TQtTableView::keyReleaseEvent(QKeyEvent* Event) {
+  QPointer<QTableView> Self(this);
+  // Holding a key down acts once, on its real release.
+  if (!Event->isAutoRepeat()) {
+    if (const uint16_t Key = VirtualKeyOf(Event->key()))
+      FPeer.List().NativeKeyUp(Key,
+                               ShiftStateOf(Event->modifiers(), QGuiApplication::mouseButtons()));
+  }
+  if (Self) QTableView::keyReleaseEvent(Event);
+}
+
+TQtListViewPeer::TQtListViewPeer(TListView& List)
+    : TQtPeer(List, new TQtTableView(*this, ParentWidgetOf(List))) {}
+
+TListView& TQtListViewPeer::List() const {
+  return static_cast<TListView&>(FControl);
+}
+TQtTableView* TQtListViewPeer::View() const {
+  return static_cast<TQtTableView*>(Widget());
+}
+
+void TQtListViewPeer::Init() {
+  TQtTableView* V = View();
+  FModel = new TQtListModel(List(), V);
+  V->setModel(FModel);
+  V->setFocusPolicy(Qt::StrongFocus);
+  V->setSelectionBehavior(QAbstractItemView::SelectRows);
+  V->setSelectionMode(List().MultiSelect ? QAbstractItemView::ExtendedSelection
+                                         : QAbstractItemView::SingleSelection);
+  V->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // No drag of Qt's own and no sorting of Qt's own: the shared layer does both.
+  V->setDragEnabled(false);
+  V->setDragDropMode(QAbstractItemView::NoDragDrop);
+  V->setSortingEnabled(false);
+  V->setTabKeyNavigation(false);
+  V->setShowGrid(false);
+  V->setWordWrap(false);
+  V->setCornerButtonEnabled(false);
+  V->viewport()->setMouseTracking(true);  // moves without a button reach the shared layer too
+
+  QHeaderView* Rows = V->verticalHeader();
+  Rows->hide();
+  Rows->setSectionResizeMode(QHeaderView::Fixed);
+  Rows->setMinimumSectionSize(1);
+  Rows->setDefaultSectionSize(V->fontMetrics().height() + 4);
+
+  QHeaderView* Header = V->horizontalHeader();
+  Header->setSectionsClickable(true);
+  Header->setSectionsMovable(false);
+  Header->setHighlightSections(false);
+  Header->setSortIndicatorShown(false);
+  Header->setStretchLastSection(false);
+  Header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Header->setSectionResizeMode(QHeaderView::Interactive);
+  QObject::connect(Header, &QHeaderView::sectionClicked, V,
+                   [this](int Section) { List().NativeColumnClick(Section); });
+  QObject::connect(V->selectionModel(), &QItemSelectionModel::selectionChanged, V,
+                   [this] { UserSelected(); });
+
+  ApplyColumnWidths();
+  ApplySelection();
+  TQtPeer::Init();
+}
+
+void TQtListViewPeer::ApplyColumnWidths() {
+  QHeaderView* Header = View()->horizontalHeader();
+  for (int I = 0; I < List().ColumnCount() && I < Header->count(); ++I)
+    Header->resizeSection(I, List().Column(I).Width);
+}
+
+void TQtListViewPeer::ColumnsChanged() {
+  FSyncing = true;
+  FModel->Reset();
+  FSyncing = false;
+  ApplyColumnWidths();
+  ApplySelection();
+}
+
+void TQtListViewPeer::RowsInserted(int First, int Count) {
+  FSyncing = true;
+  const bool Replayed = FModel->RowsInserted(First, Count);
+  FSyncing = false;
+  if (!Replayed) ApplySelection();
+}
+
+void TQtListViewPeer::RowsRemoved(int First, int Count) {
+  FSyncing = true;
+  const bool Replayed = FModel->RowsRemoved(First, Count);
+  FSyncing = false;
+  if (!Replayed) ApplySelection();
+}
+
+// A reorder or a move carries the rows' selection and the current row along inside Qt.
+void TQtListViewPeer::RowsReordered() {
+  FSyncing = true;
+  const bool Replayed = FModel->RowsReordered();
+  FSyncing = false;
+  if (!Replayed) ApplySelection();
+}
+
+void TQtListViewPeer::RowMoved(int From, int To) {
+  FSyncing = true;
+  const bool Replayed = FModel->RowMoved(From, To);
+  FSyncing = false;
+  if (!Replayed) ApplySelection();
+}
+
+void TQtListViewPeer::RowChanged(int Index) {
+  FModel->RowChanged(Index);
+}
+
+void TQtListViewPeer::SelectionChanged() {
+  if (FReporting) {
+    // The shared layer answered the user's selection with a change of its own: show it once
+    // Qt has finished handling the user's click.
+    FSelectionDirty = true;
+    return;
+  }
+  ApplySelection();
+}
+
+void TQtListViewPeer::ApplySelection() {
+  QItemSelectionModel* Selection = View()->selectionModel();
+  const int Rows = std::min(List().Count(), FModel->rowCount());
+  const int LastColumn = FModel->columnCount() - 1;
+  if (LastColumn < 0) return;
+  if (!Selection->hasSelection() && List().SelCount() == 0) return;
+  QItemSelection Wanted;
+  int RunStart = -1;
+  for (int Row = 0; Row <= Rows; ++Row) {
+    const bool Selected = Row < Rows && List().Item(Row).Selected();
+    if (Selected && RunStart < 0) RunStart = Row;
+    if (!Selected && RunStart >= 0) {
+      Wanted.select(FModel->index(RunStart, 0), FModel->index(Row - 1, LastColumn));
+      RunStart = -1;
+    }
+  }
+  FSyncing = true;
+  Selection->select(Wanted, QItemSelectionModel::ClearAndSelect);
+  FSyncing = false;
+}
+
+void TQtListViewPeer::UserSelected() {
+  if (FSyncing) return;
+  std::vector<int> Rows;
+  const int Count = List().Count();
+  for (const QItemSelectionRange& Range : View()->selectionModel()->selection())
+    for (int Row = Range.top(); Row <= Range.bottom() && Row < Count; ++Row)
+      Rows.push_back(Row);
+  std::sort(Rows.begin(), Rows.end());
+  Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+  FReporting = true;
+  FSelectionDirty = false;
+  List().NativeSelect(Rows);
+  FReporting = false;
+  if (FSelectionDirty) {
+    FSelectionDirty = false;
+    QTimer::singleShot(0, View(), [this] { ApplySelection(); });
+  }
+}
+
+int TQtListViewPeer::ItemAt(int X, int Y) const {
+  const QModelIndex Index = View()->indexAt(QPoint(X, Y));
+  return Index.isValid() ? Index.row() : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+TQtTimerPeer::TQtTimerPeer(TTimer& Timer) : FOwner(Timer) {
+  QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { FOwner.NativeTimer(); });
+  Changed();
+}
+
+void TQtTimerPeer::Changed() {
+  if (FOwner.Enabled() && FOwner.Interval() > 0) {
+    if (!FTimer.isActive() || FTimer.interval() != FOwner.Interval())
+      FTimer.start(FOwner.Interval());
+  } else {
+    FTimer.stop();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQtBackend
+
+bool TQtBackend::HaveWidgets() const {
+  return !FInert && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+std::unique_ptr<TControlPeer> TQtBackend::CreatePeer(TControl& Control) {
+  if (!HaveWidgets()) return std::make_unique<TControlPeer>();
+  std::unique_ptr<TQtPeer> Peer;
+  if (auto* Form = dynamic_cast<TForm*>(&Control))
+    Peer = std::make_unique<TQtFormPeer>(*Form);
+  else if (auto* List = dynamic_cast<TListView*>(&Control))
+    Peer = std::make_unique<TQtListViewPeer>(*List);
+  else if (auto* Splitter = dynamic_cast<TSplitter*>(&Control))
+    Peer = std::make_unique<TQtSplitterPeer>(*Splitter);
+  else if (auto* Label = dynamic_cast<TLabel*>(&Control))
+    Peer = std::make_unique<TQtLabelPeer>(*Label);
+  else if (auto* Button = dynamic_cast<TButton*>(&Control))
+    Peer = std::make_unique<TQtButtonPeer>(*Button);
+  else if (auto* Memo = dynamic_cast<TMemo*>(&Control))
+    Peer = std::make_unique<TQtMemoPeer>(*Memo);
+  else if (auto* ListBox = dynamic_cast<TListBox*>(&Control))
+    Peer = std::make_unique<TQtListBoxPeer>(*ListBox);
+  else if (auto* Bar = dynamic_cast<TProgressBar*>(&Control))
+    Peer = std::make_unique<TQtProgressBarPeer>(*Bar);
+  else
+    Peer = std::make_unique<TQtPanelPeer>(Control);
+  Peer->Init();
+  return Peer;
+}
+
+int TQtBackend::TextWidth(const TFont& Font, const std::string& Text) const {
+  if (!HaveWidgets()) return -1;
+  return QFontMetrics(UiFont(Font)).horizontalAdvance(ToQString(Text));
+}
+
+std::unique_ptr<TTimerPeer> TQtBackend::CreateTimerPeer(TTimer& Timer) {
+  if (!HaveWidgets()) return std::make_unique<TTimerPeer>();
+  return std::make_unique<TQtTimerPeer>(Timer);
+}

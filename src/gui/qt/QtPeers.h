@@ -1,0 +1,259 @@
+// The Qt peers of the shared controls (see QtBackend.h for the mapping). Internal to the Qt
+// backend: the application and the tests reach widgets through QtWidgetOf.
+//
+// A peer owns its widget. Child widgets are also children of their parent's widget, so Qt
+// would delete them with it; every peer therefore holds its widget through a QPointer and
+// deletes it only while it still exists. The shared layer destroys children (and their peers)
+// before their parent, so in practice each peer deletes its own widget.
+//
+// Echo loops: a peer that shows a change of the shared layer sets FSyncing while it changes its
+// widget, and ignores the widget's signals meanwhile; a change that the user made is reported
+// to the shared layer, whose notification back to the peer then finds the widget already
+// showing it.
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "gui/Backend.h"
+#include "gui/qt/QtListModel.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// Calls a function for every event that reaches the watched object; the function's result
+// says whether the event was consumed.
+class TQtEventHook : public QObject {
+ public:
+  using THandler = std::function<bool(QEvent& Event)>;
+  TQtEventHook(QObject* Watched, THandler Handler);
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  THandler FHandler;
+};
+
+class TQtPeer : public TControlPeer {
+ public:
+  TQtPeer(TControl& Control, QWidget* Widget);
+  ~TQtPeer() override;
+
+  QWidget* Widget() const { return FWidget.data(); }
+  TControl& Control() const { return FControl; }
+
+  void BoundsChanged() override;
+  void VisibleChanged() override;
+  void EnabledChanged() override;
+  void FocusChanged() override;
+  void AccessibilityChanged() override;
+
+ protected:
+  // Reads the control's state into the widget; called once by the backend after construction,
+  // when the derived peer is complete.
+  virtual void Init();
+  friend class TQtBackend;
+
+  TControl& FControl;
+  QPointer<QWidget> FWidget;
+  bool FSyncing = false;
+
+ private:
+  std::unique_ptr<TQtEventHook> FFocusHook;
+};
+
+// The form's window: a top-level widget whose client area is the form's client area.
+class TQtFormWidget : public QWidget {
+ public:
+  std::function<void(int Width, int Height)> OnResize;
+  std::function<void()> OnClose;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+};
+
+class TQtFormPeer : public TQtPeer {
+ public:
+  explicit TQtFormPeer(TForm& Form);
+  void BoundsChanged() override;
+  void VisibleChanged() override;
+  void CaptionChanged() override;
+  void Show() override;
+  void Close() override;
+  // Called once the window has closed, by the user or by the program (TQtApplication::Run).
+  std::function<void()> OnClosed;
+  // Sets the native keyboard order from the form's tab order list.
+  void ApplyTabOrder();
+
+ protected:
+  void Init() override;
+
+ private:
+  TForm& Form() const;
+  void UserResized(int Width, int Height);
+  void WindowClosing();
+  QPoint FPlacedAt{-1, -1};
+  bool FClosing = false;
+};
+
+class TQtPanelPeer : public TQtPeer {
+ public:
+  explicit TQtPanelPeer(TControl& Control);
+};
+
+// The splitter's bar: reports drags with the left button as TSplitter::DragBy.
+class TQtSplitterWidget : public QWidget {
+ public:
+  std::function<void(QPoint Global)> OnPress;
+  std::function<void(QPoint Global)> OnDrag;
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+};
+
+class TQtSplitterPeer : public TQtPeer {
+ public:
+  explicit TQtSplitterPeer(TSplitter& Splitter);
+  void BoundsChanged() override;
+
+ private:
+  TSplitter& Splitter() const;
+  bool Vertical() const;  // a bar between left/right neighbours, dragged sideways
+  void Pressed(QPoint Global);
+  void Dragged(QPoint Global);
+  QPoint FPressAt;
+  int FBarAtPress = 0;
+};
+
+class TQtLabelPeer : public TQtPeer {
+ public:
+  explicit TQtLabelPeer(TLabel& Label);
+  void CaptionChanged() override;
+
+ protected:
+  void Init() override;
+
+ private:
+  QLabel* Label() const;
+};
+
+class TQtButtonPeer : public TQtPeer {
+ public:
+  explicit TQtButtonPeer(TButton& Button);
+  void CaptionChanged() override;
+
+ protected:
+  void Init() override;
+};
+
+class TQtMemoPeer : public TQtPeer {
+ public:
+  explicit TQtMemoPeer(TMemo& Memo);
+  void CaptionChanged() override;
+
+ protected:
+  void Init() override;
+
+ private:
+  QPlainTextEdit* Edit() const;
+  void UserEdited();
+};
+
+class TQtListBoxPeer : public TQtPeer {
+ public:
+  explicit TQtListBoxPeer(TListBox& ListBox);
+  void ItemsChanged() override;
+  void ItemIndexChanged() override;
+
+ protected:
+  void Init() override;
+
+ private:
+  TListBox& ListBox() const;
+  QListWidget* List() const;
+  void UserSelected();
+};
+
+class TQtProgressBarPeer : public TQtPeer {
+ public:
+  explicit TQtProgressBarPeer(TProgressBar& Bar);
+  void PositionChanged() override;
+
+ protected:
+  void Init() override;
+};
+
+class TQtListViewPeer;
+
+// The list view's widget: forwards the user's mouse and key events to the shared layer and
+// keeps Qt's own drag-selection out of the way of the shared layer's drag.
+class TQtTableView : public QTableView {
+ public:
+  TQtTableView(TQtListViewPeer& Peer, QWidget* Parent) : QTableView(Parent), FPeer(Peer) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+
+ private:
+  TQtListViewPeer& FPeer;
+  bool FPressedOnRow = false;
+};
+
+class TQtListViewPeer : public TQtPeer {
+ public:
+  explicit TQtListViewPeer(TListView& List);
+
+  void ColumnsChanged() override;
+  void RowsInserted(int First, int Count) override;
+  void RowsRemoved(int First, int Count) override;
+  void RowsReordered() override;
+  void RowMoved(int From, int To) override;
+  void RowChanged(int Index) override;
+  void SelectionChanged() override;
+  int ItemAt(int X, int Y) const override;
+
+  TListView& List() const;
+  TQtTableView* View() const;
+  TQtListModel* Model() const { return FModel.data(); }
+
+ protected:
+  void Init() override;
+
+ private:
+  friend class TQtTableView;
+  void ApplyColumnWidths();
+  void ApplySelection();  // shows the shared layer's selected rows
+  void UserSelected();    // reports the view's selected rows
+  QPointer<TQtListModel> FModel;
+  bool FReporting = false;       // inside NativeSelect
+  bool FSelectionDirty = false;  // the program changed the selection while we reported
+};
+
+class TQtTimerPeer : public TTimerPeer {
+ public:
+  explicit TQtTimerPeer(TTimer& Timer);
+  void Changed() override;
+  QTimer& NativeTimer() { return FTimer; }
+
+ private:
+  TTimer& FOwner;
+  QTimer FTimer;
+};
+
+// Key codes and modifier state as the shared layer expects them (Windows virtual keys).
+uint16_t VirtualKeyOf(int QtKey);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
