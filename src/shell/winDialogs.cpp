@@ -1,7 +1,8 @@
 #include "shell/winDialogs.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "shell/winScoped.h"
 

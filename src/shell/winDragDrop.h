@@ -6,8 +6,9 @@
 // used on the window's thread, which initialised OLE; only the count is changed atomically.
 #pragma once
 
-#include <ole2.h>
 #include <windows.h>
+
+#include <ole2.h>
 
 #include <atomic>
 

@@ -1,7 +1,8 @@
 #include "shell/PlatformShell.h"
 
-#include <ole2.h>
 #include <windows.h>
+
+#include <ole2.h>
 
 #include "shell/ShellActions.h"
 #include "shell/sysDialogs.h"

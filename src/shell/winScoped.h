@@ -3,8 +3,9 @@
 // scope, so that no early return leaks a handle or leaves a block locked.
 #pragma once
 
-#include <objbase.h>
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <memory>
 #include <string>

@@ -1,8 +1,9 @@
 #include "shell/winShellActions.h"
 
+#include <windows.h>
+
 #include <ole2.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include "shell/winDragDrop.h"
 #include "shell/winScoped.h"

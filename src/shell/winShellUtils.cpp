@@ -1,7 +1,8 @@
 #include "shell/winShellUtils.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstring>
 #include <string_view>
