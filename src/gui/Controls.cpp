@@ -72,7 +72,7 @@ void TControl::RecordAnchors() {
 
 void TControl::RelayoutAround() {
   if (FParent)
-    FParent->Realign();
+    FParent->RealignFor(this);
   else if (auto* Self = dynamic_cast<TWinControl*>(this))
     Self->Realign();
 }
@@ -173,17 +173,22 @@ int TWinControl::ClientHeight() const {
 }
 
 void TWinControl::Realign() {
-  AlignControls();
+  RealignFor(nullptr);
+}
+
+void TWinControl::RealignFor(TControl* Changed) {
+  AlignControls(Changed);
   for (auto& Child : FControls)
     if (auto* W = dynamic_cast<TWinControl*>(Child.get())) W->Realign();
 }
 
-void TWinControl::AlignControls() {
+void TWinControl::AlignControls(TControl* Changed) {
   const int CW = ClientWidth(), CH = ClientHeight();
   // The area not yet taken by an aligned child.
   int L = 0, T = 0, R = CW, B = CH;
 
-  // The child nearer its edge goes first; creation order decides ties (stable sort).
+  // The child nearer its edge goes first; on a tie the changed one, then creation order (the
+  // sort is stable).
   auto EdgeKey = [](const TControl* C, TAlign A) {
     switch (A) {
       case TAlign::alTop:
@@ -205,7 +210,8 @@ void TWinControl::AlignControls() {
     for (auto& Child : FControls)
       if (Child->FVisible && Child->FAlign == A) Edge.push_back(Child.get());
     std::stable_sort(Edge.begin(), Edge.end(), [&](const TControl* X, const TControl* Y) {
-      return EdgeKey(X, A) < EdgeKey(Y, A);
+      const int KX = EdgeKey(X, A), KY = EdgeKey(Y, A);
+      return KX < KY || (KX == KY && X == Changed && Y != Changed);
     });
     for (TControl* C : Edge) {
       const int W = std::max(0, R - L), H = std::max(0, B - T);
@@ -323,10 +329,15 @@ void TSplitter::DragBy(int Delta) {
   const int NewSize = std::clamp(Size + Grow, Smallest, std::max(Smallest, Largest));
   if (NewSize == Size) return;
 
-  if (Horizontal)
+  // The control keeps the edge it is aligned to; the splitter follows its other edge.
+  if (FAlign == TAlign::alLeft)
     C->SetBounds(C->Left(), C->Top(), NewSize, C->Height());
-  else
+  else if (FAlign == TAlign::alRight)
+    C->SetBounds(C->Left() + C->Width() - NewSize, C->Top(), NewSize, C->Height());
+  else if (FAlign == TAlign::alTop)
     C->SetBounds(C->Left(), C->Top(), C->Width(), NewSize);
+  else
+    C->SetBounds(C->Left(), C->Top() + C->Height() - NewSize, C->Width(), NewSize);
   if (!LayoutActive()) FParent->Realign();
 }
 

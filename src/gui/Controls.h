@@ -15,10 +15,11 @@
 // lays the affected container out at once. A container places its aligned children VCL style:
 // first alTop, then alBottom, alLeft and alRight, each taking its edge from the area that is
 // left, then alClient filling the rest. Among children with the same Align the one nearer its
-// edge goes first (by Top for alTop, by bottom edge for alBottom, and so on), creation order
-// deciding ties. Unaligned children follow their Anchors: anchored left and right they stretch
-// with the container's width, right only they keep their distance to the right edge, and the
-// same for top and bottom. The distances are recorded whenever the program sets the bounds or
+// edge goes first (by Top for alTop, by bottom edge for alBottom, and so on); on a tie the
+// control whose change caused the layout goes first (a panel shown again takes back its edge),
+// then creation order. Unaligned children follow their Anchors: anchored left and right they
+// stretch with the container's width, right only they keep their distance to the right edge, and
+// the same for top and bottom. The distances are recorded whenever the program sets the bounds or
 // the anchors (a negative distance, a control overhanging its container, is kept as well).
 #pragma once
 
@@ -186,7 +187,9 @@ class TWinControl : public TControl {
  protected:
   friend class TControl;  // a form's client size follows its outer bounds
   void AdoptChild(std::unique_ptr<TControl> Child);
-  void AlignControls();
+  // Realign, with Changed (a child, or null) first among children that tie for an edge.
+  void RealignFor(TControl* Changed);
+  void AlignControls(TControl* Changed);
   void RecordAnchorsTree();
   void CreatePeersTree();
   std::vector<std::unique_ptr<TControl>> FControls;
@@ -339,9 +342,10 @@ enum class TSortType { stNone, stData };
 // Updates. Between BeginUpdate and EndUpdate, rows whose data is set stay where they are and are
 // placed together at the outermost EndUpdate: a stable sort of the batch and one merge, the same
 // order that placing each in turn gives, in O(k log n) comparisons for k rows instead of O(n)
-// moves each. Setting the data of a row that was already placed, or AlphaSort, places the
-// waiting rows first. Peers hear of rows appended during an update in one RowsInserted, of the
-// placement in one RowsReordered and of selection changes in one SelectionChanged, at EndUpdate.
+// moves each. Setting the data of a row that was already placed, deleting such a row, or
+// AlphaSort, places the waiting rows first. Peers hear of rows appended during an update in one
+// RowsInserted, of the placement in one RowsReordered and of selection changes in one
+// SelectionChanged, at EndUpdate.
 class TListView : public TControl {
  public:
   explicit TListView(TWinControl* Parent);
@@ -403,7 +407,7 @@ class TListView : public TControl {
   bool Less(TListItem& A, TListItem& B) { return Compare(A, B) < 0; }
   void PlaceItem(TListItem& Item);  // moves one row with data to its sorted place
   void FlushPending();
-  void DataSet(TListItem& Item, bool WasPlaced);
+  void DataSet(TListItem& Item, void* Value);
   void Renumber(int First, int Last) const;  // FIndex of rows [First, Last)
   void EnsureIndices() const;
   void SetItemSelected(TListItem& Item, bool Value);

@@ -71,10 +71,12 @@ void TListItem::AddSubItem(const std::string& Value) {
 }
 
 void TListItem::SetData(void* Value) {
-  const bool WasPlaced = FHasData && !FPending;
+  if (FOwner) {
+    FOwner->DataSet(*this, Value);
+    return;
+  }
   FData = Value;
   FHasData = true;
-  if (FOwner) FOwner->DataSet(*this, WasPlaced);
 }
 
 void TListItem::SetSelected(bool Value) {
@@ -120,6 +122,13 @@ TListItem& TListView::AddItem() {
 void TListView::DeleteItem(int Index) {
   if (Index < 0 || Index >= Count()) return;
   TListItem* Item = FItems[Index].get();
+  // Waiting rows may have been placed next to a placed row that goes now: place them first, so
+  // that the rows without data end where placing each row at once would have left them.
+  if (!FPending.empty() && Item->FHasData && !Item->FPending) {
+    AnnounceRows();
+    FlushPending();
+    Index = Item->Index();
+  }
   if (Item->FSelected) --FSelCount;
   if (Item->FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), Item));
   FItems.erase(FItems.begin() + Index);
@@ -225,8 +234,18 @@ int TListView::Compare(TListItem& A, TListItem& B) {
   return Result;
 }
 
-void TListView::DataSet(TListItem& Item, bool WasPlaced) {
-  if (SortType != TSortType::stData) return;
+void TListView::DataSet(TListItem& Item, void* Value) {
+  const bool Sorted = SortType == TSortType::stData;
+  const bool WasPlaced = Item.FHasData && !Item.FPending;
+  // A row placed before moves at once. The rows waiting in the batch were set before it: they
+  // go in first, while it still has the data they would have been compared with.
+  if (Sorted && WasPlaced) {
+    AnnounceRows();
+    FlushPending();
+  }
+  Item.FData = Value;
+  Item.FHasData = true;
+  if (!Sorted) return;
   if (FUpdateCount > 0 && !WasPlaced) {
     // Its turn in the batch is that of its latest SetData.
     if (Item.FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), &Item));
@@ -234,10 +253,6 @@ void TListView::DataSet(TListItem& Item, bool WasPlaced) {
     FPending.push_back(&Item);
     return;
   }
-  // A row placed before moves now; rows waiting in the batch were set before it, so they go
-  // first.
-  AnnounceRows();
-  FlushPending();
   PlaceItem(Item);
 }
 
