@@ -82,6 +82,7 @@ TForm1::~TForm1() = default;
 void TForm1::CreateControls() {
   Name = "Form1";
   SetCaption(MainFormCaption);
+  // Screen position and outer size; the client area inside the frame is 741 x 484.
   SetBounds(223, 190, 749, 511);
   SetClientSize(741, 484);
 
@@ -97,7 +98,8 @@ void TForm1::CreateControls() {
   };
 
   // Left: the names pane above the folders pane; a vertical splitter; right: the results pane.
-  // Aligned controls are laid out in creation order.
+  // The bounds are the design rectangles; the layer lays the tree out by Align and Anchors when
+  // the form's handles are made.
   Panel2 = MakeControl<TPanel>(this, "Panel2", {0, 0, 305, 484});
   Panel2->SetAlign(TAlign::alLeft);
   Panel2->SetTabOrder(1);
@@ -107,8 +109,8 @@ void TForm1::CreateControls() {
   Panel3->SetAlign(TAlign::alClient);
   Panel3->SetTabOrder(0);
 
-  // The folders pane sits at the bottom of Panel2 with its splitter above it, so both are
-  // created before the names pane that fills the rest.
+  // The folders pane sits at the bottom of Panel2 with its splitter right above it; the names
+  // pane fills the rest.
   Panel1 = MakeControl<TPanel>(Panel2, "Panel1", {0, 253, 305, 231});
   Panel1->SetAlign(TAlign::alBottom);
   Panel1->SetTabOrder(1);
@@ -185,8 +187,6 @@ void TForm1::CreateControls() {
   Timer1->SetEnabled(false);
   Timer1->SetInterval(TimerInterval);
   Timer1->OnTimer = [this](TComponent& Sender) { Timer1Timer(Sender); };
-
-  Realign();
 }
 
 std::unique_ptr<TSearchThread> TForm1::CreateSearchThread() {
