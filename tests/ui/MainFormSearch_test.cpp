@@ -254,10 +254,15 @@ TEST_F(MainFormTest, HitsArriveInSortedPlaceUnderADescendingSizeSort) {
   AddFolder(Tree.Path("data"));
   SearchGated("a.dat");
   int Ticks = 0;
+  const THeadlessPeer::TRowCounts& Notified = PeerOf(*F().ListView1).Notified;
   while (F().Timer1->Enabled()) {
     Step();
+    const THeadlessPeer::TRowCounts Before = Notified;
     ASSERT_EQ(Tick(), 1);
     ++Ticks;
+    // Each tick's rows are placed as one batch: appended together, never moved one by one.
+    EXPECT_LE(Notified.Inserted - Before.Inserted, 1);
+    EXPECT_EQ(Notified.Moved, Before.Moved);
     std::vector<int64_t> Shown;
     for (const std::string& Size : ColumnTexts(rcSize))
       Shown.push_back(std::stoll(Size));
