@@ -1,0 +1,185 @@
+#include "engine/HashTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A data object that counts its deletions.
+class TCounted : public TObject {
+ public:
+  explicit TCounted(int& Deleted) : FDeleted(Deleted) {}
+  ~TCounted() override { ++FDeleted; }
+
+ private:
+  int& FDeleted;
+};
+
+TEST(HashKey, KnownValues) {
+  struct Case {
+    std::u16string_view Key;
+    uint16_t Buckets;
+    uint16_t Expected;
+  };
+  const Case Cases[] = {
+      {u"", 2711, 0},
+      {u"a", 2711, 97},
+      {u"ab", 2711, 1650},
+      {u"abc", 2711, 2100},
+      {u"abcdefgh", 2711, 17},  // the folding step runs: h ends as 0x089ABAA8
+      {u"abcdefgh", 0xFFFF, 0x089ABAA8u % 0xFFFF},
+      {u"\u0161", 2711, 97},  // š: only the low byte of a code unit counts
+      {u"\u4E61", 2711, 97},  // so does the CJK unit with the same low byte
+      {u"A", 2711, 65},       // no lower-casing in the hash itself
+      {u"readme.txt", 1, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(WideToNarrow(C.Key) + " / " + std::to_string(C.Buckets));
+    EXPECT_EQ(HashKey(C.Key, C.Buckets), C.Expected);
+  }
+}
+
+TEST(HashKey, StaysBelowTheBucketCountForLongKeys) {
+  WideString Key;
+  for (int I = 0; I < 1000; ++I) {
+    Key.push_back(static_cast<char16_t>(0x20 + I % 0x5F));
+    ASSERT_LT(HashKey(Key, 2711), 2711);
+  }
+}
+
+TEST(THashTable, StartsWithFixedBucketsNoneAllocated) {
+  THashTable Table;
+  EXPECT_EQ(Table.BucketCount(), 2711);
+  EXPECT_EQ(Table.AllocatedBucketCount(), 0u);
+}
+
+TEST(THashTable, MissOnEmptyTableLeavesNoEntryButAllocatesTheBucket) {
+  THashTable Table;
+  EXPECT_FALSE(Table.Contains(u"missing"));
+  EXPECT_EQ(Table.GetData(u"missing"), nullptr);
+  EXPECT_EQ(Table.Find(u"missing", false), nullptr);
+  EXPECT_EQ(Table.AllocatedBucketCount(), 1u);
+  EXPECT_FALSE(Table.Contains(u"missing"));
+}
+
+TEST(THashTable, KeyedOperationsIgnoreCase) {
+  THashTable Table;
+  int Deleted = 0;
+  TCounted Data(Deleted);
+  Table.SetData(u"readme.txt", &Data);
+  EXPECT_TRUE(Table.Contains(u"README.TXT"));
+  EXPECT_EQ(Table.GetData(u"ReadMe.Txt"), &Data);
+  EXPECT_FALSE(Table.Contains(u"readme.txt.bak"));
+  EXPECT_FALSE(Table.Contains(u"readme.tx"));
+  // The stored key is the lower-cased one; Find takes its key unchanged.
+  ASSERT_NE(Table.Find(u"readme.txt", false), nullptr);
+  EXPECT_EQ(Table.Find(u"readme.txt", false)->Key, u"readme.txt");
+  EXPECT_EQ(Table.Find(u"README.TXT", false), nullptr);
+}
+
+TEST(THashTable, NonAsciiLettersIgnoreCase) {
+  struct Case {
+    std::u16string_view Stored;
+    std::u16string_view Looked;
+  };
+  const Case Cases[] = {
+      {u"\u00E4rger.txt", u"\u00C4RGER.TXT"},                                  // ärger / ÄRGER
+      {u"\u03C3\u03BF\u03C6\u03AF\u03B1", u"\u03A3\u039F\u03A6\u038A\u0391"},  // σοφία / ΣΟΦΊΑ
+      {u"\u0434\u043E\u043C", u"\u0414\u041E\u041C"},                          // дом / ДОМ
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(WideToNarrow(C.Stored));
+    THashTable Table;
+    Table.SetData(C.Stored, nullptr);
+    EXPECT_TRUE(Table.Contains(C.Looked));
+    EXPECT_TRUE(Table.Contains(C.Stored));
+  }
+}
+
+TEST(THashTable, KeysSharingABucketStayApart) {
+  THashTable Table;
+  int Deleted = 0;
+  TCounted A(Deleted), S(Deleted);
+  Table.SetData(u"a", &A);
+  Table.SetData(u"\u0161", &S);  // š: bucket 97 as well
+  EXPECT_EQ(Table.AllocatedBucketCount(), 1u);
+  EXPECT_EQ(Table.GetData(u"a"), &A);
+  EXPECT_EQ(Table.GetData(u"\u0161"), &S);
+  EXPECT_EQ(Table.GetData(u"\u0160"), &S);  // Š lower-cases to š
+}
+
+TEST(THashTable, SetDataTwiceKeepsOneEntryAndTheSecondData) {
+  THashTable Table;
+  int Deleted = 0;
+  auto First = std::make_unique<TCounted>(Deleted);
+  auto Second = std::make_unique<TCounted>(Deleted);
+  Table.SetData(u"Key", First.get());
+  THashValue* Entry = Table.Find(u"key", false);
+  Table.SetData(u"KEY", Second.get());
+  EXPECT_EQ(Table.Find(u"key", false), Entry);
+  EXPECT_EQ(Table.GetData(u"key"), Second.get());
+  EXPECT_EQ(Deleted, 0);
+}
+
+TEST(THashTable, NullDataIsPresentButGivesNull) {
+  THashTable Table;
+  Table.SetData(u"name", nullptr);
+  EXPECT_TRUE(Table.Contains(u"NAME"));
+  EXPECT_EQ(Table.GetData(u"NAME"), nullptr);
+}
+
+TEST(THashTable, EmptyKeyIsStoredLikeAnyOther) {
+  THashTable Table;
+  int Deleted = 0;
+  TCounted Data(Deleted);
+  EXPECT_FALSE(Table.Contains(u""));
+  Table.SetData(u"", &Data);
+  EXPECT_TRUE(Table.Contains(u""));
+  EXPECT_EQ(Table.GetData(u""), &Data);
+  Table.Clear(false);
+  EXPECT_FALSE(Table.Contains(u""));
+}
+
+TEST(THashTable, ClearWithoutFreeingKeepsDataAlive) {
+  THashTable Table;
+  int Deleted = 0;
+  TCounted A(Deleted), B(Deleted);
+  Table.SetData(u"a", &A);
+  Table.SetData(u"b", &B);
+  const std::size_t Allocated = Table.AllocatedBucketCount();
+  Table.Clear(false);
+  EXPECT_EQ(Deleted, 0);
+  EXPECT_FALSE(Table.Contains(u"a"));
+  EXPECT_FALSE(Table.Contains(u"b"));
+  EXPECT_EQ(Table.AllocatedBucketCount(), Allocated);  // bucket lists stay
+  Table.SetData(u"c", nullptr);
+  EXPECT_TRUE(Table.Contains(u"C"));
+}
+
+TEST(THashTable, ClearWithFreeingDeletesEachDataOnceAndSkipsNull) {
+  THashTable Table;
+  int Deleted = 0;
+  Table.SetData(u"a", new TCounted(Deleted));
+  Table.SetData(u"\u0161", new TCounted(Deleted));  // same bucket as a
+  Table.SetData(u"b", new TCounted(Deleted));
+  Table.SetData(u"none", nullptr);
+  Table.Clear(true);
+  EXPECT_EQ(Deleted, 3);
+  EXPECT_FALSE(Table.Contains(u"a"));
+  EXPECT_FALSE(Table.Contains(u"none"));
+  Table.SetData(u"a", nullptr);
+  EXPECT_TRUE(Table.Contains(u"a"));
+}
+
+TEST(THashTable, DestructionNeverFreesData) {
+  int Deleted = 0;
+  TCounted Data(Deleted);
+  {
+    THashTable Table;
+    Table.SetData(u"x", &Data);
+  }
+  EXPECT_EQ(Deleted, 0);
+}
+
+}  // namespace

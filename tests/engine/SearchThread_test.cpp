@@ -1,0 +1,331 @@
+// The search thread with its real worker: on real trees with the platform's lister, and on a
+// scripted lister for walk order, failures, cancel and destruction mid-walk.
+#include "engine/SearchThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <set>
+#include <thread>
+
+#include "engine/ScriptedScanner.h"
+#include "engine/TempTree.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const WideString Sep(1, PathDelimiter);
+
+// Waits for the worker as the window does: polls the running flag.
+void WaitUntilEnded(TSearchThread& Search) {
+  while (Search.IsRunning())
+    std::this_thread::sleep_for(1ms);
+}
+
+void WaitForHits(TSearchThread& Search, int32_t Count) {
+  while (Search.FoundCount() < Count)
+    std::this_thread::sleep_for(1ms);
+}
+
+std::vector<TFileFound> Hits(TSearchThread& Search) {
+  std::vector<TFileFound> Result;
+  for (int32_t I = 0; I < Search.FoundCount(); ++I)
+    Result.push_back(*Search.GetFound(I));
+  return Result;
+}
+
+std::vector<WideString> FullPaths(TSearchThread& Search) {
+  std::vector<WideString> Result;
+  for (const TFileFound& Hit : Hits(Search))
+    Result.push_back(Hit.FullPath);
+  return Result;
+}
+
+std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
+  TSearchThread Search;
+  EXPECT_TRUE(Search.Start(Names, Folders));
+  WaitUntilEnded(Search);
+  return Hits(Search);
+}
+
+TEST(TSearchThread, RefusedStartsRunNothing) {
+  TempTree Tree({"dir/", "dir/x.txt", "file.txt"});
+  struct Case {
+    const char* Title;
+    TStringList Names;
+    TStringList Folders;
+  };
+  const Case Cases[] = {
+      {"no names", {}, {Tree.Narrow("dir")}},
+      {"only empty names", {"", ""}, {Tree.Narrow("dir")}},
+      {"no folders", {"x.txt"}, {}},
+      {"no folder exists", {"x.txt"}, {Tree.Narrow("missing"), Tree.Narrow("file.txt"), ""}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    TSearchThread Search;
+    EXPECT_FALSE(Search.Start(C.Names, C.Folders));
+    EXPECT_FALSE(Search.IsRunning());
+    EXPECT_EQ(Search.FoundCount(), 0);
+    EXPECT_EQ(Search.GetFound(0), nullptr);
+    EXPECT_EQ(Search.Progress(), 0.0f);
+  }
+}
+
+TEST(TSearchThread, DestroyingAnUnstartedOrRefusedSearchRunsNoWalk) {
+  TempTree Tree({"dir/"});
+  auto Lister = std::make_unique<TScriptedScanner>();
+  TScriptedScanner* Raw = Lister.get();
+  {
+    TSearchThread Search(std::move(Lister));
+    EXPECT_FALSE(Search.Start({"x"}, {Tree.Narrow("missing")}));
+    EXPECT_TRUE(Raw->Listed.empty());
+  }
+  { TSearchThread Never; }
+}
+
+TEST(TSearchThread, StartsOnlyOnce) {
+  TempTree Tree({"x.txt"});
+  TSearchThread Search;
+  ASSERT_TRUE(Search.Start({"x.txt"}, {Tree.Narrow()}));
+  EXPECT_FALSE(Search.Start({"x.txt"}, {Tree.Narrow()}));
+  WaitUntilEnded(Search);
+  EXPECT_FALSE(Search.Start({"x.txt"}, {Tree.Narrow()}));
+  EXPECT_EQ(Search.FoundCount(), 1);
+}
+
+TEST(TSearchThread, MatchesWholeNamesWithoutRegardToCase) {
+  TempTree Tree({"a/README.TXT", "b/ReadMe.txt", "c/readme.txt.bak", "d/readme.tx", "e/xreadme.txt",
+                 "f/\xC3\x84RGER.txt", "g/\xC3\xA4rger.txt"});
+  // "ärger.txt" in the narrow text of the system.
+  const NarrowString Umlaut = WideToNarrow(u"\u00E4rger.TXT");
+  auto Found = SearchTree({"readme.txt", Umlaut}, {Tree.Narrow()});
+  std::set<WideString> Paths, Names;
+  for (const TFileFound& Hit : Found) {
+    Paths.insert(Hit.FullPath);
+    Names.insert(Hit.Name);
+  }
+  EXPECT_EQ(Paths, (std::set<WideString>{Tree.Wide("a/README.TXT"), Tree.Wide("b/ReadMe.txt"),
+                                         Tree.Wide("f/\xC3\x84RGER.txt"),
+                                         Tree.Wide("g/\xC3\xA4rger.txt")}));
+  // Names as stored, their case kept.
+  EXPECT_EQ(Names, (std::set<WideString>{u"README.TXT", u"ReadMe.txt", u"\u00C4RGER.txt",
+                                         u"\u00E4rger.txt"}));
+}
+
+TEST(TSearchThread, RecordsCarryTheEntrysData) {
+  TempTree Tree({"sub/"});
+  Tree.Add("sub/hit.txt", "12345");
+  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()});
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Name, u"hit.txt");
+  EXPECT_EQ(Found[0].Folder, Tree.Wide("sub"));
+  EXPECT_EQ(Found[0].FullPath, Tree.Wide("sub/hit.txt"));
+  EXPECT_EQ(Found[0].Size, 5);
+  EXPECT_FALSE(Found[0].IsDirectory);
+  EXPECT_EQ(Found[0].Attributes & FILE_ATTRIBUTE_DIRECTORY_BIT, 0u);
+}
+
+TEST(TSearchThread, FoldersAreHitsAndAreWalkedToo) {
+  TempTree Tree({"docs/docs/docs.txt", "other/docs/"});
+  auto Found = SearchTree({"docs", "docs.txt"}, {Tree.Narrow("docs"), Tree.Narrow("other")});
+  ASSERT_EQ(Found.size(), 3u);
+  EXPECT_EQ(Found[0].FullPath, Tree.Wide("docs/docs"));
+  EXPECT_TRUE(Found[0].IsDirectory);
+  EXPECT_NE(Found[0].Attributes & FILE_ATTRIBUTE_DIRECTORY_BIT, 0u);
+  EXPECT_EQ(Found[0].Size, 0);
+  EXPECT_EQ(Found[1].FullPath, Tree.Wide("docs/docs/docs.txt"));
+  EXPECT_EQ(Found[2].FullPath, Tree.Wide("other/docs"));
+}
+
+TEST(TSearchThread, RootsInListOrderMissingOnesLeftOut) {
+  TempTree Tree({"A/x/hit.txt", "B/hit.txt"});
+  auto Found =
+      SearchTree({"hit.txt"}, {Tree.Narrow("A"), Tree.Narrow("missing"), Tree.Narrow("B")});
+  ASSERT_EQ(Found.size(), 2u);
+  EXPECT_EQ(Found[0].FullPath, Tree.Wide("A/x/hit.txt"));
+  EXPECT_EQ(Found[0].Folder, Tree.Wide("A/x"));
+  EXPECT_EQ(Found[1].FullPath, Tree.Wide("B/hit.txt"));
+  EXPECT_EQ(Found[1].Folder, Tree.Wide("B"));
+}
+
+TEST(TSearchThread, RootTextWithAndWithoutTrailingSeparator) {
+  TempTree Tree({"hit.txt", "sub/hit.txt"});
+  const NarrowString Plain = Tree.Narrow();
+  const NarrowString Trailing = WideToNarrow(Tree.Wide() + Sep);
+  auto Found = SearchTree({"hit.txt"}, {Plain, Trailing});
+  ASSERT_EQ(Found.size(), 4u);
+  for (std::size_t First : {0u, 2u}) {
+    SCOPED_TRACE(First);
+    EXPECT_EQ(Found[First].Folder, NarrowToWide(First == 0 ? Plain : Trailing));
+    EXPECT_EQ(Found[First].FullPath, Tree.Wide("hit.txt"));
+    EXPECT_EQ(Found[First + 1].Folder, Tree.Wide("sub"));
+    EXPECT_EQ(Found[First + 1].FullPath, Tree.Wide("sub/hit.txt"));
+  }
+}
+
+TEST(TSearchThread, EachMentionOfAFolderIsWalked) {
+  TempTree Tree({"sub/hit.txt"});
+  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow(), Tree.Narrow(), Tree.Narrow("sub")});
+  ASSERT_EQ(Found.size(), 3u);
+  for (const TFileFound& Hit : Found)
+    EXPECT_EQ(Hit.FullPath, Tree.Wide("sub/hit.txt"));
+  EXPECT_EQ(Found[2].Folder, Tree.Wide("sub"));
+}
+
+TEST(TSearchThread, HiddenEntriesAreListed) {
+  TempTree Tree({".hidden/.secret.txt"});
+  auto Found = SearchTree({".secret.txt", ".hidden"}, {Tree.Narrow()});
+  EXPECT_EQ(Found.size(), 2u);
+}
+
+TEST(TSearchThread, GetFoundOutOfRangeAnswersNone) {
+  TempTree Tree({"x.txt"});
+  TSearchThread Search;
+  ASSERT_TRUE(Search.Start({"x.txt"}, {Tree.Narrow()}));
+  WaitUntilEnded(Search);
+  ASSERT_EQ(Search.FoundCount(), 1);
+  EXPECT_EQ(Search.GetFound(-1), nullptr);
+  EXPECT_NE(Search.GetFound(0), nullptr);
+  EXPECT_EQ(Search.GetFound(1), nullptr);
+}
+
+TEST(TSearchThread, ProgressOfAnEndedSearch) {
+  TempTree Flat({"a.txt"});
+  TempTree Deep({"a/", "b/", "c/"});
+  struct Case {
+    const char* Title;
+    TStringList Roots;
+    float Expected;
+  };
+  const Case Cases[] = {
+      {"two roots without subfolders", {Flat.Narrow(), Flat.Narrow()}, 1.0f},
+      {"one root with three empty subfolders", {Deep.Narrow()}, 0.75f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    TSearchThread Search;
+    ASSERT_TRUE(Search.Start({"nothing"}, C.Roots));
+    WaitUntilEnded(Search);
+    EXPECT_EQ(Search.Progress(), C.Expected);
+  }
+}
+
+// --- Scripted lister: the root must exist for Start, its contents come from the script. ---
+
+struct TScripted {
+  TempTree Tree;
+  WideString Root = Tree.Wide();
+  TScriptedScanner* Lister = nullptr;  // owned by Search
+  std::unique_ptr<TSearchThread> Search;
+
+  TScripted() {
+    auto Owned = std::make_unique<TScriptedScanner>();
+    Lister = Owned.get();
+    Search = std::make_unique<TSearchThread>(std::move(Owned));
+  }
+  WideString At(std::u16string_view A, std::u16string_view B = {}) const {
+    WideString Path = JoinPath(Root, WideString(A));
+    return B.empty() ? Path : JoinPath(Path, WideString(B));
+  }
+};
+
+TEST(TSearchThread, HitsComeInWalkOrderWithTheListedData) {
+  TScripted S;
+  S.Lister->Folders = {
+      {S.Root,
+       {{TScriptEntry{u"b.txt", false, 5'000'000'000, 0x27}, FolderEntry(u"sub"),
+         FileEntry(u"A.TXT", 7)}}},
+      {S.At(u"sub"), {{FileEntry(u"a.txt", 1), FolderEntry(u"deeper")}}},
+      {S.At(u"sub", u"deeper"), {{FileEntry(u"b.txt", 2)}}},
+  };
+  ASSERT_TRUE(S.Search->Start({"a.txt", "B.txt", "a.txt"}, {S.Tree.Narrow()}));
+  WaitUntilEnded(*S.Search);
+  auto Found = Hits(*S.Search);
+  ASSERT_EQ(Found.size(), 4u);
+  EXPECT_EQ(Found[0].FullPath, S.At(u"b.txt"));
+  EXPECT_EQ(Found[0].Size, 5'000'000'000);
+  EXPECT_EQ(Found[0].Attributes, 0x27u);
+  EXPECT_EQ(Found[1].FullPath, S.At(u"A.TXT"));
+  EXPECT_EQ(Found[1].Size, 7);
+  EXPECT_EQ(Found[2].FullPath, S.At(u"sub", u"a.txt"));
+  EXPECT_EQ(Found[2].Folder, S.At(u"sub"));
+  EXPECT_EQ(Found[3].FullPath, JoinPath(S.At(u"sub", u"deeper"), u"b.txt"));
+}
+
+TEST(TSearchThread, DeniedAndVanishedFoldersYieldNothingAndTheWalkGoesOn) {
+  TScripted S;
+  S.Lister->Folders = {
+      {S.Root, {{FolderEntry(u"denied"), FolderEntry(u"gone"), FolderEntry(u"ok")}}},
+      {S.At(u"denied"), {{FileEntry(u"hit")}, /*Fails=*/true}},
+      {S.At(u"ok"), {{FileEntry(u"hit")}}},
+  };
+  ASSERT_TRUE(S.Search->Start({"hit"}, {S.Tree.Narrow()}));
+  WaitUntilEnded(*S.Search);
+  EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"ok", u"hit")}));
+  EXPECT_EQ(S.Lister->Listed.size(), 4u);
+  EXPECT_EQ(S.Search->Progress(), 0.75f);
+}
+
+// Every folder of this tree holds one hit and one subfolder, without end.
+void MakeEndless(TScriptedScanner& Lister) {
+  Lister.Generate = [](const WideString&, TScriptFolder& Folder) {
+    Folder.Entries = {FileEntry(u"hit.txt"), FolderEntry(u"d")};
+    return true;
+  };
+  Lister.BeforeList = [](const WideString&) { std::this_thread::sleep_for(50us); };
+}
+
+TEST(TSearchThread, CancelStopsTheWalkAndKeepsTheHits) {
+  TScripted S;
+  MakeEndless(*S.Lister);
+  ASSERT_TRUE(S.Search->Start({"hit.txt"}, {S.Tree.Narrow()}));
+  WaitForHits(*S.Search, 20);
+  S.Search->Cancel();
+  EXPECT_FALSE(S.Search->IsRunning());
+  const int32_t Count = S.Search->FoundCount();
+  EXPECT_GE(Count, 20);
+  // Every folder listed had its hit appended, and nothing is listed after the stop.
+  EXPECT_EQ(S.Lister->Listed.size(), static_cast<std::size_t>(Count));
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(S.Search->FoundCount(), Count);
+  ASSERT_NE(S.Search->GetFound(Count - 1), nullptr);
+  EXPECT_EQ(S.Search->GetFound(Count - 1)->Name, u"hit.txt");
+  EXPECT_EQ(S.Search->GetFound(0)->FullPath, S.At(u"hit.txt"));
+  S.Search->Cancel();  // a second cancel of an ended search is harmless
+}
+
+TEST(TSearchThread, DestroyingARunningSearchStopsItsWorkerFirst) {
+  TScripted S;
+  MakeEndless(*S.Lister);
+  std::atomic<int> Listed{0};
+  S.Lister->BeforeList = [&](const WideString&) {
+    ++Listed;
+    std::this_thread::sleep_for(50us);
+  };
+  ASSERT_TRUE(S.Search->Start({"hit.txt"}, {S.Tree.Narrow()}));
+  WaitForHits(*S.Search, 3);
+  S.Search.reset();
+  const int After = Listed.load();
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(Listed.load(), After);
+}
+
+TEST(TSearchThread, AWalkThatThrowsStillEndsTheSearch) {
+  TScripted S;
+  S.Lister->Folders = {
+      {S.Root, {{FileEntry(u"hit"), FolderEntry(u"boom"), FolderEntry(u"later")}}},
+      {S.At(u"later"), {{FileEntry(u"hit")}}},
+  };
+  S.Lister->BeforeList = [&](const WideString& Path) {
+    if (Path == S.At(u"boom")) throw std::bad_alloc();
+  };
+  ASSERT_TRUE(S.Search->Start({"hit"}, {S.Tree.Narrow()}));
+  WaitUntilEnded(*S.Search);
+  EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"hit")}));
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// Linux-only cases of the lister and the search: links and link cycles, folders nested deeper
+// than PATH_MAX, names that are not valid UTF-8, sizes above 4 GiB, permissions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "engine/SearchThread.h"
+#include "engine/TempTree.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
+  TSearchThread Search;
+  EXPECT_TRUE(Search.Start(Names, Folders));
+  while (Search.IsRunning())
+    std::this_thread::sleep_for(1ms);
+  std::vector<TFileFound> Result;
+  for (int32_t I = 0; I < Search.FoundCount(); ++I)
+    Result.push_back(*Search.GetFound(I));
+  return Result;
+}
+
+std::multiset<NarrowString> NarrowPaths(const std::vector<TFileFound>& Found) {
+  std::multiset<NarrowString> Paths;
+  for (const TFileFound& Hit : Found)
+    Paths.insert(WideToNarrow(Hit.FullPath));
+  return Paths;
+}
+
+void Link(const TempTree& Tree, const char* Target, const char* Name) {
+  ASSERT_EQ(::symlink(Target, Tree.Narrow(Name).c_str()), 0) << Name;
+}
+
+// Lists one folder with the platform lister and completes every record, by name.
+std::map<WideString, TFileItem> ListCompleted(const WideString& Folder) {
+  auto Lister = CreateFolderScanner();
+  TFileItemList Items;
+  int32_t Count = 0;
+  Lister->ListFolder(Folder, Items, Count);
+  std::map<WideString, TFileItem> ByName;
+  for (int32_t I = 0; I < Count; ++I) {
+    Lister->CompleteItem(Items[I]);
+    ByName[Items[I].Name] = Items[I];
+  }
+  return ByName;
+}
+
+TEST(PosixLister, LinksAreFollowedAndMarked) {
+  TempTree Tree({"dir/inner.txt"});
+  Tree.Add("file.txt", "12345");
+  Link(Tree, "file.txt", "tofile");
+  Link(Tree, "dir", "todir");
+  Link(Tree, "missing", "broken");
+  Tree.Add("fifo.d/");
+  ASSERT_EQ(::mkfifo(Tree.Narrow("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char16_t* Name;
+    bool IsDirectory;
+    uint32_t Attributes;
+    int64_t Size;
+  };
+  const Case Cases[] = {
+      {u"file.txt", false, 0, 5}, {u"dir", true, 0x10, 0},      {u"tofile", false, 0x400, 5},
+      {u"todir", true, 0x410, 0}, {u"broken", false, 0x400, 0}, {u"fifo", false, 0, 0},
+      {u"fifo.d", true, 0x10, 0},
+  };
+  auto Listed = ListCompleted(Tree.Wide());
+  EXPECT_EQ(Listed.size(), std::size(Cases));
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(WideToNarrow(C.Name));
+    ASSERT_EQ(Listed.count(C.Name), 1u);
+    const TFileItem& Item = Listed[C.Name];
+    EXPECT_EQ(Item.IsDirectory, C.IsDirectory);
+    EXPECT_EQ(Item.Attributes, C.Attributes);
+    EXPECT_EQ(Item.Size, C.Size);
+  }
+}
+
+TEST(PosixLister, SizesAreReadForHitsOnly) {
+  TempTree Tree;
+  Tree.Add("a.txt", "abc");
+  auto Lister = CreateFolderScanner();
+  TFileItemList Items;
+  int32_t Count = 0;
+  Lister->ListFolder(Tree.Wide(), Items, Count);
+  ASSERT_EQ(Count, 1);
+  EXPECT_EQ(Items[0].Size, TFileItem::SizeUnknown);
+  Lister->CompleteItem(Items[0]);
+  EXPECT_EQ(Items[0].Size, 3);
+}
+
+TEST(PosixSearch, ALinkToAFolderIsAHitAndIsWalked) {
+  TempTree Tree({"dir/inner.txt"});
+  Link(Tree, "dir", "todir");
+  auto Found = SearchTree({"todir", "inner.txt"}, {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("todir"), Tree.Narrow("dir/inner.txt"),
+                                         Tree.Narrow("todir/inner.txt")}));
+}
+
+TEST(PosixSearch, ARootThatIsALinkIsWalked) {
+  TempTree Tree({"dir/inner.txt"});
+  Link(Tree, "dir", "todir");
+  auto Found = SearchTree({"inner.txt"}, {Tree.Narrow("todir")});
+  EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Tree.Narrow("todir/inner.txt")}));
+}
+
+TEST(PosixSearch, ASelfLoopEnds) {
+  TempTree Tree({"f.txt"});
+  Link(Tree, ".", "loop");
+  auto Found = SearchTree({"loop", "f.txt"}, {Tree.Narrow()});
+  // The link is entered once; inside it the link shows again as a hit but is not entered.
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("loop"),
+                                         Tree.Narrow("loop/f.txt"), Tree.Narrow("loop/loop")}));
+  for (const TFileFound& Hit : Found) {
+    if (Hit.Name == u"loop") {
+      EXPECT_EQ(Hit.Attributes, 0x410u);
+    }
+  }
+}
+
+TEST(PosixSearch, AMutualLoopEnds) {
+  TempTree Tree({"a/", "b/"});
+  Link(Tree, "../b", "a/toB");
+  Link(Tree, "../a", "b/toA");
+  auto Found = SearchTree({"toA", "toB"}, {Tree.Narrow()});
+  // Whichever of a and b comes first: two links entered, two shown but not entered.
+  EXPECT_EQ(Found.size(), 4u);
+}
+
+TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
+  TempTree Tree({"f.txt", "sub/g.txt"});
+  Link(Tree, "..", "sub/up");
+  auto Once = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow()});
+  auto Twice = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow(), Tree.Narrow()});
+  ASSERT_FALSE(Once.empty());
+  ASSERT_EQ(Twice.size(), 2 * Once.size());
+  for (std::size_t I = 0; I < Once.size(); ++I) {
+    EXPECT_EQ(Twice[I].FullPath, Once[I].FullPath);
+    EXPECT_EQ(Twice[Once.size() + I].FullPath, Once[I].FullPath);
+  }
+  // A subfolder given as a root after its parent is walked with its links as well.
+  auto WithSub = SearchTree({"f.txt"}, {Tree.Narrow(), Tree.Narrow("sub")});
+  EXPECT_EQ(NarrowPaths(WithSub),
+            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("sub/up/f.txt"),
+                                         Tree.Narrow("sub/up/f.txt")}));
+}
+
+TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
+  TempTree Outside({"inner.txt"});
+  TempTree Tree;
+  Link(Tree, Outside.Narrow().c_str(), "t1");
+  Link(Tree, Outside.Narrow().c_str(), "t2");
+  auto Found = SearchTree({"t1", "t2", "inner.txt"}, {Tree.Narrow()});
+  std::multiset<WideString> Names;
+  for (const TFileFound& Hit : Found)
+    Names.insert(Hit.Name);
+  EXPECT_EQ(Names, (std::multiset<WideString>{u"t1", u"t2", u"inner.txt"}));
+}
+
+// Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
+// PATH_MAX) and a file "deep.txt" at the bottom; removes them again on destruction.
+class DeepChain {
+ public:
+  DeepChain(const NarrowString& Root, const char* Name, int Levels)
+      : FRoot(Root), FName(Name), FLevels(Levels) {
+    int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int I = 0; I < Levels && Fd >= 0; ++I) {
+      ::mkdirat(Fd, Name, 0755);
+      int Next = ::openat(Fd, Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(Fd);
+      Fd = Next;
+    }
+    if (Fd >= 0) {
+      int File = ::openat(Fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (File >= 0) {
+        FMade = ::write(File, "deep", 4) == 4;
+        ::close(File);
+      }
+      ::close(Fd);
+    }
+  }
+  ~DeepChain() {
+    // Down to the bottom, then up through "..", removing one level at a time.
+    int Fd = ::open(FRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int Depth = 0;
+    while (Fd >= 0 && Depth < FLevels) {
+      int Next = ::openat(Fd, FName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (Next < 0) break;
+      ::close(Fd);
+      Fd = Next;
+      ++Depth;
+    }
+    if (Fd < 0) return;
+    ::unlinkat(Fd, "deep.txt", 0);
+    while (Depth-- > 0) {
+      int Up = ::openat(Fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(Fd);
+      Fd = Up;
+      if (Fd < 0) return;
+      ::unlinkat(Fd, FName, AT_REMOVEDIR);
+    }
+    ::close(Fd);
+  }
+  bool Made() const { return FMade; }
+
+ private:
+  NarrowString FRoot;
+  const char* FName;
+  int FLevels;
+  bool FMade = false;
+};
+
+TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
+  TempTree Tree;
+  const int Levels = 3000;
+  DeepChain Chain(Tree.Narrow(), "dd", Levels);
+  ASSERT_TRUE(Chain.Made());
+  auto Found = SearchTree({"deep.txt", "DD"}, {Tree.Narrow()});
+  ASSERT_EQ(Found.size(), static_cast<std::size_t>(Levels + 1));
+  const TFileFound& Deep = Found.back();
+  EXPECT_EQ(Deep.Name, u"deep.txt");
+  EXPECT_GT(WideToNarrow(Deep.FullPath).size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_EQ(Deep.Size, 4);
+  EXPECT_TRUE(FileExistsWide(Deep.FullPath));
+  EXPECT_TRUE(FolderExistsWide(Deep.Folder));
+  EXPECT_TRUE(DirectoryExistsNarrow(WideToNarrow(Deep.Folder)));
+}
+
+TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {
+  TempTree Tree;
+  const NarrowString File = "caf\xE9.txt";      // Latin-1, not UTF-8
+  const NarrowString Folder = "\xFF\xFE-\xC3";  // bytes that never start UTF-8, a cut sequence
+  ASSERT_TRUE(std::filesystem::create_directory(Tree.Root() / Folder));
+  std::ofstream(Tree.Root() / Folder / File, std::ios::binary) << "xy";
+  auto Found = SearchTree({"CAF\xE9.TXT"}, {Tree.Narrow()});
+  ASSERT_EQ(Found.size(), 1u);
+  const NarrowString Expected = Tree.Narrow() + "/" + Folder + "/" + File;
+  EXPECT_EQ(WideToNarrow(Found[0].FullPath), Expected);
+  EXPECT_EQ(WideToNarrow(Found[0].Name), File);
+  EXPECT_EQ(Found[0].Size, 2);
+  EXPECT_TRUE(FileExistsWide(Found[0].FullPath));
+  auto Folders = SearchTree({Folder}, {Tree.Narrow()});
+  ASSERT_EQ(Folders.size(), 1u);
+  EXPECT_TRUE(FolderExistsWide(Folders[0].FullPath));
+}
+
+TEST(PosixSearch, SizesAboveFourGigabytes) {
+  TempTree Tree({"big.bin"});
+  const int64_t Size = 5LL * 1024 * 1024 * 1024 + 3;
+  int Fd = ::open(Tree.Narrow("big.bin").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(::ftruncate(Fd, Size), 0);  // sparse: no blocks are written
+  ::close(Fd);
+  auto Found = SearchTree({"big.bin"}, {Tree.Narrow()});
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Size, Size);
+}
+
+TEST(PosixSearch, AnUnreadableFolderYieldsNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions are not enforced for root";
+  TempTree Tree({"locked/hit.txt", "open/hit.txt"});
+  ASSERT_EQ(::chmod(Tree.Narrow("locked").c_str(), 0), 0);
+  auto Found = SearchTree({"hit.txt", "locked"}, {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("locked"), Tree.Narrow("open/hit.txt")}));
+  ::chmod(Tree.Narrow("locked").c_str(), 0755);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/TempTree.h"
+
+namespace {
+
+TEST(FileSystem, ExistenceTests) {
+  TempTree Tree({"dir/", "file.txt"});
+  struct Case {
+    const char* Relative;
+    bool Folder;
+    bool File;
+  };
+  const Case Cases[] = {
+      {"", true, false},         {"dir", true, false},          {"file.txt", false, true},
+      {"missing", false, false}, {"dir/missing", false, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Relative);
+    EXPECT_EQ(DirectoryExistsNarrow(Tree.Narrow(C.Relative)), C.Folder);
+    EXPECT_EQ(FolderExistsWide(Tree.Wide(C.Relative)), C.Folder);
+    EXPECT_EQ(FileExistsWide(Tree.Wide(C.Relative)), C.File);
+  }
+  EXPECT_FALSE(DirectoryExistsNarrow(""));
+  EXPECT_FALSE(FolderExistsWide(u""));
+  EXPECT_FALSE(FileExistsWide(u""));
+}
+
+TEST(FileSystem, WideTestsTakeNamesOutsideTheNarrowCodePage) {
+  TempTree Tree({"\xCE\xB1\xCE\xB2/", "\xE6\x96\x87.txt"});  // αβ/ and 文.txt
+  EXPECT_TRUE(FolderExistsWide(Tree.Wide("\xCE\xB1\xCE\xB2")));
+  EXPECT_TRUE(FileExistsWide(Tree.Wide("\xE6\x96\x87.txt")));
+  EXPECT_FALSE(FileExistsWide(Tree.Wide("\xE6\x96\x87.tx")));
+}
+
+}  // namespace

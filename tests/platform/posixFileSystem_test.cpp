@@ -1,0 +1,78 @@
+// Linux existence tests: links followed, paths longer than PATH_MAX.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "engine/TempTree.h"
+#include "platform/FileSystem.h"
+#include "platform/posixPath.h"
+
+namespace {
+
+TEST(PosixFileSystem, LinksAreFollowed) {
+  TempTree Tree({"dir/", "file.txt"});
+  ASSERT_EQ(::symlink("dir", Tree.Narrow("todir").c_str()), 0);
+  ASSERT_EQ(::symlink("file.txt", Tree.Narrow("tofile").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", Tree.Narrow("broken").c_str()), 0);
+  EXPECT_TRUE(DirectoryExistsNarrow(Tree.Narrow("todir")));
+  EXPECT_TRUE(FolderExistsWide(Tree.Wide("todir")));
+  EXPECT_TRUE(FileExistsWide(Tree.Wide("tofile")));
+  EXPECT_FALSE(FileExistsWide(Tree.Wide("broken")));
+  EXPECT_FALSE(FolderExistsWide(Tree.Wide("broken")));
+}
+
+TEST(PosixFileSystem, PathsLongerThanPathMax) {
+  TempTree Tree;
+  // 200 levels of a 50-byte name: about 10 KB of path.
+  const std::string Name(50, 'n');
+  int Fd = ::open(Tree.Narrow().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  std::string Path = Tree.Narrow();
+  for (int I = 0; I < 200; ++I) {
+    ASSERT_EQ(::mkdirat(Fd, Name.c_str(), 0755), 0);
+    int Next = ::openat(Fd, Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(Fd);
+    ASSERT_GE(Next, 0);
+    Fd = Next;
+    Path += "/" + Name;
+  }
+  int File = ::openat(Fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(File, 0);
+  ::close(File);
+  ::close(Fd);
+  ASSERT_GT(Path.size(), static_cast<std::size_t>(PATH_MAX));
+
+  EXPECT_TRUE(DirectoryExistsNarrow(Path));
+  EXPECT_TRUE(DirectoryExistsNarrow(Path + "/"));
+  EXPECT_TRUE(FileExistsWide(NarrowToWide(Path + "/f")));
+  EXPECT_FALSE(FileExistsWide(NarrowToWide(Path + "/g")));
+  EXPECT_FALSE(DirectoryExistsNarrow(Path + "/f"));
+  TUniqueFd Opened(OpenAnyPath(Path, O_RDONLY | O_DIRECTORY));
+  EXPECT_TRUE(Opened.Valid());
+  // A single component of PATH_MAX bytes or more cannot be opened.
+  EXPECT_FALSE(DirectoryExistsNarrow(Tree.Narrow() + "/" + std::string(PATH_MAX + 10, 'x')));
+  // A relative long path works from the working folder as well.
+  const std::string Relative = Path.substr(Tree.Narrow().size() + 1);
+  const std::string Saved = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(Tree.Narrow().c_str()), 0);
+  EXPECT_TRUE(DirectoryExistsNarrow(Relative));
+  ASSERT_EQ(::chdir(Saved.c_str()), 0);
+
+  // Remove the chain bottom-up, the same way it was made.
+  int Up = OpenAnyPath(Path, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(Up, 0);
+  ::unlinkat(Up, "f", 0);
+  for (int I = 0; I < 200; ++I) {
+    int Parent = ::openat(Up, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(Up);
+    ASSERT_GE(Parent, 0);
+    ::unlinkat(Parent, Name.c_str(), AT_REMOVEDIR);
+    Up = Parent;
+  }
+  ::close(Up);
+}
+
+}  // namespace
