@@ -170,8 +170,7 @@ TEST(TrashTexts, FailureWording) {
 }
 
 TEST(TrashConfirmation, HasCancelAsDefaultAndShowsNamesAsText) {
-  const std::unique_ptr<QMessageBox> Box =
-      CreateTrashConfirmation({u"/d/<b>bold<b>", u"/d/&amp;"});
+  const std::unique_ptr<QMessageBox> Box = CreateTrashConfirmation({u"/d/<b>bold<b>", u"/d/&amp;"});
   EXPECT_EQ(FromQt(Box->text()), u"Move 2 items to the trash?");
   EXPECT_EQ(FromQt(Box->informativeText()), u"<b>bold<b>\n&amp;");
   for (QLabel* Label : Box->findChildren<QLabel*>()) {
