@@ -224,6 +224,13 @@ TEST_F(QtListView, SelectionTravelsBothWays) {
   EXPECT_EQ(SharedSelection(), Moved);
   EXPECT_EQ(ViewSelection(), Moved);
 
+  // A row placed on its own (outside an update) moves past the selected ones; they stay
+  // selected where they went.
+  AddRow("ca");
+  const std::set<int> Placed{IndexOf("c"), IndexOf("d")};
+  EXPECT_EQ(SharedSelection(), Placed);
+  EXPECT_EQ(ViewSelection(), Placed);
+
   // Removing a selected row keeps the others selected, in both.
   List->DeleteItem(IndexOf("d"));
   EXPECT_EQ(SharedSelection(), std::set<int>{IndexOf("c")});
@@ -253,14 +260,17 @@ TEST_F(QtListView, HeaderClicksReportTheColumn) {
   };
   for (const char* Name : {"b", "a"})
     AddRow(Name);
+  List->Item(1).SetSelected(true);
   QHeaderView* Header = View->horizontalHeader();
   for (int Column : {2, 0, 3, 1}) {
     QTest::mouseClick(Header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(Header->sectionViewportPosition(Column) + 5, Header->height() / 2));
   }
   EXPECT_EQ(Clicked, (std::vector<int>{2, 0, 3, 1}));
-  // Qt sorted nothing by itself.
+  // Qt sorted nothing by itself, and selected no column either.
   EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(SharedSelection(), std::set<int>{1});
+  EXPECT_EQ(ViewSelection(), std::set<int>{1});
 }
 
 TEST_F(QtListView, DoubleClickReachesTheSharedLayerWithTheRowSelected) {
