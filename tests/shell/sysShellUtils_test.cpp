@@ -138,6 +138,19 @@ TEST(TShellUtils, AsksOncePerExtensionOverManyLookups) {
   EXPECT_EQ(Asked.size(), 1u);
 }
 
+// The extension is found in the narrow form: a character that the narrow conversion turns into a
+// dot (Windows' best-fit mapping of a full-width full stop) counts as one; where it stays a
+// character of its own (UTF-8), it does not.
+TEST(TShellUtils, JudgesTheNarrowForm) {
+  const bool BecomesDot = WideToNarrow(u"\uFF0E") == ".";
+  std::vector<WideString> Asked;
+  TShellUtils Utils;
+  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  Utils.GetTypeName(P(u"/d/a.txt"));
+  Utils.GetTypeName(P(u"/d/b\uFF0Etxt"));
+  EXPECT_EQ(Asked.size(), BecomesDot ? 1u : 2u);
+}
+
 TEST(TShellUtils, WithoutProviderGivesEmptyAndKeepsIt) {
   std::vector<WideString> Asked;
   TShellUtils Utils;
