@@ -300,7 +300,9 @@ Exit status:
   0    something was found (--missing: every name was found)
   1    the search ran and found nothing (--missing: some name was not found)
   2    usage error, or the search could not start: no name to search for, or
-       none of the folders exists (a one-line message on standard error)
-  130  interrupted (Ctrl+C): the hits found so far are printed first
+       none of the folders exists; or the results could not be written (a
+       one-line message on standard error)
+  130  interrupted (Ctrl+C): the hits found so far are printed first (--missing
+       prints nothing then: a name a partial search did not meet is not missing)
 )";
 }

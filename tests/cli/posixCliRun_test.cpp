@@ -70,6 +70,20 @@ TEST(PosixCliRunTest, SizesBeyondFourGigabytesSortAsNumbers) {
   EXPECT_EQ(Sizes, (std::vector<std::string>{"5000000000", "3000000000", "10"}));
 }
 
+TEST(PosixCliRunTest, OutputThatCannotBeWrittenIsAnError) {
+  TTempTree Tree;
+  Tree.AddFile("a/x.txt");
+  const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(Full, 0);
+  for (const char* Sort : {"--sort=name", "--no-progress"}) {
+    TCliProcess Process({Sort, "-n", "x.txt", Tree.RootText()}, "", "", -1, Full);
+    TCliRun Run = Process.Finish();
+    EXPECT_EQ(Run.ExitCode, 2) << Sort;
+    EXPECT_EQ(Run.Err, "searchfiles-cli: cannot write the results: No space left on device\n");
+  }
+  close(Full);
+}
+
 // Ctrl+C while hits are being printed: the program stops the walk, prints every hit found so
 // far and exits with 130. Its output is far larger than a pipe holds, so the program is still
 // running (printing, or blocked on the full pipe) when the signal comes, whatever the timing;

@@ -33,9 +33,9 @@ bool ReadSome(int Fd, std::string& Into) {
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
-                         const std::string& WorkingFolder, int ErrorFd) {
-  int In[2], Out[2], Err[2] = {-1, -1};
-  if (pipe(In) != 0 || pipe(Out) != 0 || (ErrorFd < 0 && pipe(Err) != 0))
+                         const std::string& WorkingFolder, int ErrorFd, int OutputFd) {
+  int In[2], Out[2] = {-1, -1}, Err[2] = {-1, -1};
+  if (pipe(In) != 0 || (OutputFd < 0 && pipe(Out) != 0) || (ErrorFd < 0 && pipe(Err) != 0))
     throw std::runtime_error("pipe failed");
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
   std::vector<std::string> Argv{SF_CLI_PROGRAM};
@@ -44,6 +44,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
   for (std::string& Arg : Argv)
     ArgPointers.push_back(Arg.data());
   ArgPointers.push_back(nullptr);
+  const int ChildOut = OutputFd >= 0 ? OutputFd : Out[1];
   const int ChildErr = ErrorFd >= 0 ? ErrorFd : Err[1];
 
   // A program that ends before reading its input must not kill the test with SIGPIPE.
@@ -52,19 +53,20 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
   if (FPid < 0) throw std::runtime_error("fork failed");
   if (FPid == 0) {
     dup2(In[0], 0);
-    dup2(Out[1], 1);
+    dup2(ChildOut, 1);
     dup2(ChildErr, 2);
     for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) {
       if (Fd > 2) close(Fd);
     }
     if (ErrorFd > 2) close(ErrorFd);
+    if (OutputFd > 2) close(OutputFd);
     signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
     if (!WorkingFolder.empty() && chdir(WorkingFolder.c_str()) != 0) _exit(127);
     execv(ArgPointers[0], ArgPointers.data());
     _exit(127);
   }
   close(In[0]);
-  close(Out[1]);
+  if (Out[1] >= 0) close(Out[1]);
   if (Err[1] >= 0) close(Err[1]);
   FOut = Out[0];
   FErr = Err[0];

@@ -12,10 +12,10 @@
 class TCliProcess {
  public:
   // Starts the program with Args after its name. Its standard input gets Input and then its
-  // end; standard output is a pipe; standard error is a pipe, or ErrorFd when that is >= 0 (the
-  // caller keeps and closes its own descriptor).
+  // end; standard output and error are pipes, or OutputFd and ErrorFd when those are >= 0 (the
+  // caller keeps and closes its own descriptors).
   TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
-              const std::string& WorkingFolder, int ErrorFd = -1);
+              const std::string& WorkingFolder, int ErrorFd = -1, int OutputFd = -1);
   // Kills and reaps a program still running.
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
