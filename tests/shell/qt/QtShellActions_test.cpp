@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -192,11 +193,11 @@ TEST(TrashConfirmation, HasCancelAsDefaultAndShowsNamesAsText) {
   EXPECT_EQ(Box->escapeButton(), Box->defaultButton());
 }
 
-// Answers the modal dialogs that the code under test opens, in turn: each answer sees the box,
-// records what it needs and gives the role of the button to press.
+// Answers the modal dialogs that the code under test opens, in turn: each answer gets the dialog
+// once it is shown, checks it and closes it (PressRole for a message box).
 class TDialogAnswers {
  public:
-  using TAnswer = std::function<QMessageBox::ButtonRole(QMessageBox&)>;
+  using TAnswer = std::function<void(QWidget&)>;
   explicit TDialogAnswers(std::vector<TAnswer> Answers) : FAnswers(std::move(Answers)) {
     FTimer.setInterval(0);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
@@ -206,29 +207,40 @@ class TDialogAnswers {
 
  private:
   void Poll() {
-    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (Box == nullptr || Box == FLast || !Box->isVisible()) return;
-    FLast = Box;
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (Modal == nullptr || Modal == FLast || !Modal->isVisible()) return;
+    FLast = Modal;
     if (FNext >= FAnswers.size()) {
-      ADD_FAILURE() << "unexpected dialog: " << Box->text().toStdString();
-      Box->reject();
+      ADD_FAILURE() << "unexpected dialog: " << Modal->windowTitle().toStdString();
+      Modal->close();
       return;
     }
-    const QMessageBox::ButtonRole Role = FAnswers[FNext++](*Box);
-    for (QAbstractButton* Button : Box->buttons())
-      if (Box->buttonRole(Button) == Role) {
-        Button->click();
-        return;
-      }
-    ADD_FAILURE() << "no button of role " << Role;
-    Box->reject();
+    FAnswers[FNext++](*Modal);
   }
 
   std::vector<TAnswer> FAnswers;
   std::size_t FNext = 0;
-  QMessageBox* FLast = nullptr;
+  QWidget* FLast = nullptr;
   QTimer FTimer;
 };
+
+// Clicks the message box's button of that role.
+void PressRole(QWidget& Modal, QMessageBox::ButtonRole Role) {
+  auto* Box = qobject_cast<QMessageBox*>(&Modal);
+  ASSERT_NE(Box, nullptr) << "not a message box";
+  for (QAbstractButton* Button : Box->buttons()) {
+    if (Box->buttonRole(Button) == Role) {
+      Button->click();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no button of role " << Role;
+  Box->reject();
+}
+
+QMessageBox& AsBox(QWidget& Modal) {
+  return *qobject_cast<QMessageBox*>(&Modal);
+}
 
 class ShellDeleteTest : public ::testing::Test {
  protected:
@@ -239,9 +251,9 @@ class ShellDeleteTest : public ::testing::Test {
 TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
   const std::string A = Tree.File("items/a b.txt");
   const std::string Folder = Tree.File("items/dir/inner.txt");
-  TDialogAnswers Answers({[](QMessageBox& Box) {
-    EXPECT_EQ(FromQt(Box.text()), u"Move 2 items to the trash?");
-    return QMessageBox::AcceptRole;
+  TDialogAnswers Answers({[](QWidget& Modal) {
+    EXPECT_EQ(FromQt(AsBox(Modal).text()), u"Move 2 items to the trash?");
+    PressRole(Modal, QMessageBox::AcceptRole);
   }});
   EXPECT_TRUE(QtShellDelete({W(A), W(Tree.Path("items/dir"))}));
   EXPECT_EQ(Answers.Answered(), 1u);
@@ -253,9 +265,9 @@ TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
 
 TEST_F(ShellDeleteTest, DeclinedLeavesEverything) {
   const std::string A = Tree.File("items/a.txt");
-  TDialogAnswers Answers({[](QMessageBox& Box) {
-    EXPECT_EQ(FromQt(Box.text()), u"Move \u201Ca.txt\u201D to the trash?");
-    return QMessageBox::RejectRole;
+  TDialogAnswers Answers({[](QWidget& Modal) {
+    EXPECT_EQ(FromQt(AsBox(Modal).text()), u"Move \u201Ca.txt\u201D to the trash?");
+    PressRole(Modal, QMessageBox::RejectRole);
   }});
   EXPECT_FALSE(QtShellDelete({W(A)}));
   EXPECT_EQ(Answers.Answered(), 1u);
@@ -268,10 +280,11 @@ TEST_F(ShellDeleteTest, ItemsThatStayAreNamedInOneMessage) {
   const std::string Missing = Tree.Path("items/missing.txt");
   const std::string B = Tree.File("items/b.txt");
   std::u16string Report;
-  TDialogAnswers Answers({[](QMessageBox&) { return QMessageBox::AcceptRole; },
-                          [&](QMessageBox& Box) {
+  TDialogAnswers Answers({[](QWidget& Modal) { PressRole(Modal, QMessageBox::AcceptRole); },
+                          [&](QWidget& Modal) {
+                            QMessageBox& Box = AsBox(Modal);
                             Report = FromQt(Box.text()) + u"\n" + FromQt(Box.informativeText());
-                            return QMessageBox::AcceptRole;  // its OK button
+                            PressRole(Modal, QMessageBox::AcceptRole);  // its OK button
                           }});
   EXPECT_TRUE(QtShellDelete({W(A), W(Missing), W(B)}));
   EXPECT_EQ(Answers.Answered(), 2u);
@@ -282,6 +295,37 @@ TEST_F(ShellDeleteTest, ItemsThatStayAreNamedInOneMessage) {
                          0),
             0u)
       << WideToNarrow(Report);
+}
+
+TEST(FolderPicker, GivesTheChosenFolderOrNothing) {
+  TTempTree Tree;
+  const std::string Chosen = Tree.Folder("chosen folder");
+  Tree.File("chosen folder/a file.txt");
+  auto Choose = [&](QWidget& Modal) {
+    auto* Dialog = qobject_cast<QFileDialog*>(&Modal);
+    ASSERT_NE(Dialog, nullptr) << "not a file dialog";
+    EXPECT_EQ(FromQt(Dialog->windowTitle()), u"Select Folder to search");
+    EXPECT_EQ(Dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(Dialog->testOption(QFileDialog::ShowDirsOnly));
+    Dialog->setDirectory(QString::fromStdString(Tree.Root()));
+    Dialog->selectFile(QString::fromStdString(Chosen));
+    static_cast<QDialog*>(Dialog)->accept();  // QFileDialog::accept checks the selection
+  };
+  auto Cancel = [](QWidget& Modal) { qobject_cast<QDialog*>(&Modal)->reject(); };
+
+  WideString Path = u"unchanged";
+  {
+    TDialogAnswers Answers({Cancel});
+    EXPECT_FALSE(QtBrowseForFolder(Path));
+    EXPECT_EQ(Answers.Answered(), 1u);
+  }
+  EXPECT_EQ(Path, u"unchanged");
+  {
+    TDialogAnswers Answers({Choose});
+    EXPECT_TRUE(QtBrowseForFolder(Path));
+    EXPECT_EQ(Answers.Answered(), 1u);
+  }
+  EXPECT_EQ(WideToNarrow(Path), Chosen);
 }
 
 TEST(PlatformShell, InstallsTheQtActions) {
