@@ -75,8 +75,9 @@ TForm1::TForm1() {
   OnDestroy = [this](TComponent& Sender) { FormDestroy(Sender); };
 }
 
-// FormDestroy has freed the search thread by now (TFormDeleter runs it before deleting); if the
-// form was deleted without it, the members still go in an order that stops the worker first.
+// FormDestroy has freed the search thread by now (TFormDeleter runs it before deleting). A form
+// deleted without it still stops its worker here, in the thread's destruction, before the base
+// class frees the controls.
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
