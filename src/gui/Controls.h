@@ -299,7 +299,9 @@ class TListItem {
  public:
   explicit TListItem(TListView* Owner) : FOwner(Owner) {}
   TListView* Owner() const { return FOwner; }
-  int Index() const;  // current position in the list (O(1) except right after a delete)
+  // Current position in the list. O(1), except the first call after the order changed (a
+  // placement, sort or delete), which renumbers every row.
+  int Index() const;
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
@@ -324,7 +326,11 @@ class TListItem {
   bool FSelected = false;
   bool FHasData = false;
   bool FPending = false;  // data set inside an update, not placed yet
+  // The row's position, valid while FIndexGeneration equals the list's generation (which any
+  // reordering or delete advances, so that indices are renumbered only when asked for).
   mutable int FIndex = 0;
+  mutable unsigned FIndexGeneration = 0;
+  size_t FSlot = 0;  // its place in the list's store
 };
 
 enum class TSortType { stNone, stData };
@@ -365,6 +371,7 @@ class TListView : public TControl {
   int Count() const { return static_cast<int>(FItems.size()); }
   TListItem& Item(int Index) { return *FItems.at(Index); }
   const TListItem& Item(int Index) const { return *FItems.at(Index); }
+  int Index(const TListItem& Item) const;  // the row's position (Item.Index())
   // Appends a row with no data at the end.
   TListItem& AddItem();
   // Removes the row at Index (selection of the others kept). Does not touch the row's data.
@@ -408,8 +415,8 @@ class TListView : public TControl {
   void PlaceItem(TListItem& Item);  // moves one row with data to its sorted place
   void FlushPending();
   void DataSet(TListItem& Item, void* Value);
-  void Renumber(int First, int Last) const;  // FIndex of rows [First, Last)
-  void EnsureIndices() const;
+  void OrderChanged() { ++FGeneration; }  // every row's index must be renumbered
+  void RemoveFromStore(TListItem* Item);
   void SetItemSelected(TListItem& Item, bool Value);
   void ItemTextChanged(TListItem& Item);
   // Tells the peer of rows appended and not yet announced (coalesced within an update).
@@ -417,13 +424,17 @@ class TListView : public TControl {
   void SelectionChangedByProgram();
 
   std::vector<std::unique_ptr<TListColumn>> FColumns;
-  std::vector<std::unique_ptr<TListItem>> FItems;
+  // The rows in display order. Plain pointers, so that placing a row moves pointers with
+  // memmove; FStore owns the rows, in no particular order.
+  std::vector<TListItem*> FItems;
+  std::vector<std::unique_ptr<TListItem>> FStore;
   std::vector<TListItem*> FPending;  // rows whose data was set during an update, in that order
   int FUpdateCount = 0;
   int FSelCount = 0;
   int FAnnounced = 0;  // rows the peer has been told of: always a prefix of FItems
   bool FSelectionDirty = false;
-  mutable bool FIndicesValid = true;
+  unsigned FGeneration = 1;
+  int FLooseCount = 0;  // rows without data
 };
 
 // A timer that fires on the main thread.

@@ -54,9 +54,7 @@ void StableSort(std::vector<TListItem*>& Rows, TLess Less) {
 // TListItem
 
 int TListItem::Index() const {
-  if (!FOwner) return -1;
-  FOwner->EnsureIndices();
-  return FIndex;
+  return FOwner ? FOwner->Index(*this) : -1;
 }
 
 void TListItem::SetCaption(const std::string& Value) {
@@ -111,17 +109,40 @@ TListColumn& TListView::AddColumn(const std::string& Caption, int Width) {
   return *FColumns.back();
 }
 
+int TListView::Index(const TListItem& Item) const {
+  if (Item.FIndexGeneration != FGeneration) {
+    for (int I = 0; I < Count(); ++I) {
+      FItems[I]->FIndex = I;
+      FItems[I]->FIndexGeneration = FGeneration;
+    }
+  }
+  return Item.FIndex;
+}
+
 TListItem& TListView::AddItem() {
-  FItems.push_back(std::make_unique<TListItem>(this));
-  TListItem& Item = *FItems.back();
-  Item.FIndex = Count() - 1;
+  FStore.push_back(std::make_unique<TListItem>(this));
+  TListItem* Item = FStore.back().get();
+  Item->FSlot = FStore.size() - 1;
+  Item->FIndex = Count();
+  Item->FIndexGeneration = FGeneration;  // an appended row knows its index at once
+  FItems.push_back(Item);
+  ++FLooseCount;
   if (FUpdateCount == 0) AnnounceRows();
-  return Item;
+  return *Item;
+}
+
+void TListView::RemoveFromStore(TListItem* Item) {
+  const size_t Slot = Item->FSlot;
+  if (Slot + 1 != FStore.size()) {
+    FStore[Slot].swap(FStore.back());
+    FStore[Slot]->FSlot = Slot;
+  }
+  FStore.pop_back();  // frees Item
 }
 
 void TListView::DeleteItem(int Index) {
   if (Index < 0 || Index >= Count()) return;
-  TListItem* Item = FItems[Index].get();
+  TListItem* Item = FItems[Index];
   // Waiting rows may have been placed next to a placed row that goes now: place them first, so
   // that the rows without data end where placing each row at once would have left them.
   if (!FPending.empty() && Item->FHasData && !Item->FPending) {
@@ -130,9 +151,11 @@ void TListView::DeleteItem(int Index) {
     Index = Item->Index();
   }
   if (Item->FSelected) --FSelCount;
+  if (!Item->FHasData) --FLooseCount;
   if (Item->FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), Item));
   FItems.erase(FItems.begin() + Index);
-  if (Index < Count()) FIndicesValid = false;
+  RemoveFromStore(Item);
+  if (Index < Count()) OrderChanged();
   if (Index < FAnnounced) {
     --FAnnounced;
     if (FPeer) FPeer->RowsRemoved(Index, 1);
@@ -144,9 +167,11 @@ void TListView::ClearItems() {
   const int Announced = FAnnounced;
   FPending.clear();
   FItems.clear();
+  FStore.clear();
   FSelCount = 0;
+  FLooseCount = 0;
   FAnnounced = 0;
-  FIndicesValid = true;
+  OrderChanged();
   if (Announced > 0 && FPeer) FPeer->RowsRemoved(0, Announced);
 }
 
@@ -170,14 +195,14 @@ int TListView::SelCount() const {
 
 TListItem* TListView::Selected() const {
   if (FSelCount == 0) return nullptr;
-  for (auto& Item : FItems)
-    if (Item->FSelected) return Item.get();
+  for (TListItem* Item : FItems)
+    if (Item->FSelected) return Item;
   return nullptr;
 }
 
 void TListView::ClearSelection() {
   if (FSelCount == 0) return;
-  for (auto& Item : FItems)
+  for (TListItem* Item : FItems)
     Item->FSelected = false;
   FSelCount = 0;
   SelectionChangedByProgram();
@@ -186,7 +211,7 @@ void TListView::ClearSelection() {
 void TListView::SetItemSelected(TListItem& Item, bool Value) {
   if (Item.FSelected == Value) return;
   if (Value && !MultiSelect && FSelCount > 0) {
-    for (auto& Other : FItems)
+    for (TListItem* Other : FItems)
       Other->FSelected = false;
     FSelCount = 0;
   }
@@ -217,17 +242,6 @@ void TListView::AnnounceRows() {
   if (FPeer) FPeer->RowsInserted(First, Count() - First);
 }
 
-void TListView::Renumber(int First, int Last) const {
-  for (int I = First; I < Last; ++I)
-    FItems[I]->FIndex = I;
-}
-
-void TListView::EnsureIndices() const {
-  if (FIndicesValid) return;
-  Renumber(0, Count());
-  FIndicesValid = true;
-}
-
 int TListView::Compare(TListItem& A, TListItem& B) {
   int Result = 0;
   if (OnCompare) OnCompare(*this, A, B, 0, Result);
@@ -244,7 +258,10 @@ void TListView::DataSet(TListItem& Item, void* Value) {
     FlushPending();
   }
   Item.FData = Value;
-  Item.FHasData = true;
+  if (!Item.FHasData) {
+    Item.FHasData = true;
+    --FLooseCount;
+  }
   if (!Sorted) return;
   if (FUpdateCount > 0 && !WasPlaced) {
     // Its turn in the batch is that of its latest SetData.
@@ -257,14 +274,14 @@ void TListView::DataSet(TListItem& Item, void* Value) {
 }
 
 void TListView::PlaceItem(TListItem& Item) {
-  EnsureIndices();
-  const int From = Item.FIndex;
+  const int From = Item.Index();
   auto IsKey = [&](int I) {
-    const TListItem* Row = FItems[I].get();
+    const TListItem* Row = FItems[I];
     return Row != &Item && Row->FHasData;
   };
   // Binary search for the first other row with data that compares greater than Item. Rows
-  // without data are stepped over (there are rarely any but Item itself).
+  // without data are stepped over (there are rarely any but Item itself). The search ends just
+  // after the last row with data that is not greater, or at 0 when there is none.
   int Lo = 0, Hi = Count();
   while (Lo < Hi) {
     const int Mid = Lo + (Hi - Lo) / 2;
@@ -278,17 +295,17 @@ void TListView::PlaceItem(TListItem& Item) {
     else
       Lo = M + 1;
   }
-  int Before = Lo - 1;  // the last row with data that is not greater: Item goes right after it
-  while (Before >= 0 && !IsKey(Before))
-    --Before;
-  const int To = Before < 0 ? 0 : (Before < From ? Before + 1 : Before);
+  // Lo counts Item itself when Item stood before it.
+  const int To = Lo > From ? Lo - 1 : Lo;
   if (To == From) return;
   auto Base = FItems.begin();
   if (To < From)
     std::rotate(Base + To, Base + From, Base + From + 1);
   else
     std::rotate(Base + From, Base + From + 1, Base + To + 1);
-  Renumber(std::min(From, To), std::max(From, To) + 1);
+  OrderChanged();
+  Item.FIndex = To;
+  Item.FIndexGeneration = FGeneration;
   if (FPeer) FPeer->RowMoved(From, To);
 }
 
@@ -304,28 +321,46 @@ void TListView::FlushPending() {
   StableSort(Batch, [this](TListItem& A, TListItem& B) { return Less(A, B); });
 
   // The rows that stay: those with data (sorted) and those without, each of the latter kept
-  // just before the row with data that follows it (LooseBefore[k]: how many come before Keyed[k]).
-  const size_t N = FItems.size();
-  std::vector<TListItem*> Keyed, Loose;
+  // just before the row with data that follows it (LooseBefore[k]: how many come before
+  // Keyed[k]). When every row has data and the batch is the tail of the list (rows appended in
+  // this update, the usual case), the rows that stay are simply the head: no row is visited.
+  const size_t N = FItems.size(), B = Batch.size();
+  bool Tail = FLooseCount == 0;
+  for (size_t I = N - B; Tail && I < N; ++I)
+    Tail = FItems[I]->FPending;
+  std::vector<TListItem*> Keyed, Loose, OldTail;
   std::vector<size_t> LooseBefore;
-  Keyed.reserve(N);
-  LooseBefore.reserve(N);
-  for (auto& Row : FItems) {
-    if (Row->FPending) continue;
-    if (Row->FHasData) {
-      LooseBefore.push_back(Loose.size());
-      Keyed.push_back(Row.get());
-    } else {
-      Loose.push_back(Row.get());
+  if (Tail) {
+    OldTail.assign(FItems.end() - static_cast<std::ptrdiff_t>(B), FItems.end());
+    FItems.resize(N - B);
+    Keyed.swap(FItems);
+  } else {
+    Keyed.reserve(N);
+    LooseBefore.reserve(N);
+    for (TListItem* Row : FItems) {
+      if (Row->FPending) continue;
+      if (Row->FHasData) {
+        LooseBefore.push_back(Loose.size());
+        Keyed.push_back(Row);
+      } else {
+        Loose.push_back(Row);
+      }
     }
   }
 
   // Merge: each batch row goes right after the rows with data that do not compare greater
-  // (existing rows first on ties), found by binary search from where the previous one went.
+  // (existing rows first on ties). The batch is sorted, so the place of each is searched from
+  // where the previous one went: galloping (steps of 1, 2, 4...) to bracket it, then binary
+  // search within the bracket, O(log gap) comparisons on rows close to each other.
   std::vector<TListItem*> Out;
   Out.reserve(N);
   size_t K = 0, X = 0;
   auto EmitKeyedUpTo = [&](size_t End) {
+    if (Tail) {
+      Out.insert(Out.end(), Keyed.begin() + K, Keyed.begin() + End);
+      K = End;
+      return;
+    }
     for (; K < End; ++K) {
       for (; X < LooseBefore[K]; ++X)
         Out.push_back(Loose[X]);
@@ -334,6 +369,14 @@ void TListView::FlushPending() {
   };
   for (TListItem* Row : Batch) {
     size_t Lo = K, Hi = Keyed.size();
+    for (size_t Step = 1; Lo < Hi; Step *= 2) {
+      const size_t Probe = std::min(Hi, Lo + Step) - 1;
+      if (Less(*Row, *Keyed[Probe])) {
+        Hi = Probe;
+        break;
+      }
+      Lo = Probe + 1;
+    }
     while (Lo < Hi) {
       const size_t Mid = Lo + (Hi - Lo) / 2;
       if (Less(*Row, *Keyed[Mid]))
@@ -350,18 +393,13 @@ void TListView::FlushPending() {
 
   for (TListItem* Row : Batch)
     Row->FPending = false;
-  bool Moved = false;
-  for (size_t I = 0; I < N && !Moved; ++I)
-    Moved = FItems[I].get() != Out[I];
-  if (Moved) {
-    // Out holds every row once: hand the ownership over in the new order.
-    for (auto& Row : FItems)
-      (void)Row.release();
-    for (size_t I = 0; I < N; ++I)
-      FItems[I].reset(Out[I]);
-  }
-  Renumber(0, Count());
-  FIndicesValid = true;
+  // The order before: FItems, or in the tail case the head (now in Keyed) and the old tail.
+  const bool Moved =
+      Tail ? !std::equal(Keyed.begin(), Keyed.end(), Out.begin()) ||
+                 !std::equal(OldTail.begin(), OldTail.end(), Out.begin() + Keyed.size())
+           : Out != FItems;
+  FItems.swap(Out);
+  OrderChanged();
   if (Moved && FPeer) FPeer->RowsReordered();
 }
 
@@ -372,29 +410,24 @@ void TListView::AlphaSort() {
   std::vector<int> Slots;  // the positions of the rows with data; the others stay put
   for (int I = 0; I < Count(); ++I) {
     if (!FItems[I]->FHasData) continue;
-    Keyed.push_back(FItems[I].get());
+    Keyed.push_back(FItems[I]);
     Slots.push_back(I);
   }
   StableSort(Keyed, [this](TListItem& A, TListItem& B) { return Less(A, B); });
   bool Moved = false;
   for (size_t K = 0; K < Keyed.size(); ++K) {
-    auto& Slot = FItems[Slots[K]];
-    if (Slot.get() == Keyed[K]) continue;
-    Moved = true;
-    (void)Slot.release();
+    Moved = Moved || FItems[Slots[K]] != Keyed[K];
+    FItems[Slots[K]] = Keyed[K];
   }
   if (!Moved) return;
-  for (size_t K = 0; K < Keyed.size(); ++K)
-    if (!FItems[Slots[K]]) FItems[Slots[K]].reset(Keyed[K]);
-  Renumber(0, Count());
-  FIndicesValid = true;
+  OrderChanged();
   if (FPeer) FPeer->RowsReordered();
 }
 
 TListItem* TListView::GetItemAt(int X, int Y) const {
   if (!FPeer) return nullptr;
   const int Index = FPeer->ItemAt(X, Y);
-  return Index >= 0 && Index < Count() ? FItems[Index].get() : nullptr;
+  return Index >= 0 && Index < Count() ? FItems[Index] : nullptr;
 }
 
 void TListView::NativeColumnClick(int Index) {
