@@ -1,0 +1,206 @@
+// bench_engine: the engine's hot paths (the name hash, the name set lookup that runs for every
+// listed entry, the names parser) and a whole search of a generated tree next to a bare
+// single-threaded getdents64 walk of the same tree (Linux), which is the floor for any search.
+//
+// The tree (about 5,000 folders, 50,000 files) is made once per run below $SF_BENCH_DIR or the
+// temp folder and removed at exit.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/HashTypes.h"
+#include "engine/SearchThread.h"
+#include "engine/SearchUtils.h"
+
+namespace {
+
+WideString NameNumber(int I) {
+  return NarrowToWide("file-" + std::to_string(I * 7919 % 100000) + ".txt");
+}
+
+// --- name hash and name set --------------------------------------------------------------------
+
+void BM_HashKey(benchmark::State& State) {
+  const WideString Key(static_cast<std::size_t>(State.range(0)), u'x');
+  for (auto _ : State)
+    benchmark::DoNotOptimize(HashKey(Key, THashTable::DefaultBucketCount));
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_HashKey)->Arg(8)->Arg(24)->Arg(64);
+
+// Contains with a set of range(0) names; range(1) 1 looks up a stored name in another case, 0 a
+// name that is not stored.
+void BM_Contains(benchmark::State& State) {
+  THashTable Names;
+  const int Count = static_cast<int>(State.range(0));
+  for (int I = 0; I < Count; ++I)
+    Names.SetData(NameNumber(I), nullptr);
+  WideString Key = State.range(1) ? u"FILE-" + NameNumber(Count / 2).substr(5) : u"index.js";
+  for (auto _ : State)
+    benchmark::DoNotOptimize(Names.Contains(Key));
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_Contains)
+    ->ArgNames({"names", "hit"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0});
+
+void BM_ParseFileNames(benchmark::State& State) {
+  WideString Text;
+  for (int I = 0; I < 1000; ++I) {
+    Text += I % 10 == 0 ? u"\"name, with comma " + NameNumber(I) + u"\"" : NameNumber(I);
+    Text += I % 3 == 0 ? u", " : u"\r\n";
+  }
+  for (auto _ : State) {
+    TStringList Names;
+    benchmark::DoNotOptimize(ParseFileNames(Text, Names));
+  }
+  State.SetItemsProcessed(State.iterations() * 1000);
+}
+BENCHMARK(BM_ParseFileNames);
+
+void BM_NarrowToWide(benchmark::State& State) {
+  const std::string Name = State.range(0) ? "\xC3\xA4rger-caf\xC3\xA9.txt" : "package-lock.json";
+  WideString Out;
+  for (auto _ : State) {
+    NarrowToWide(Name, Out);
+    benchmark::DoNotOptimize(Out.data());
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_NarrowToWide)->ArgName("non_ascii")->Arg(0)->Arg(1);
+
+// --- whole walks ------------------------------------------------------------------------------
+
+// Breadth-first folders with 6 subfolders each, 10 files in every folder.
+class TBenchTree {
+ public:
+  TBenchTree() {
+    namespace fs = std::filesystem;
+    const char* Base = std::getenv("SF_BENCH_DIR");
+    FRoot = (Base ? fs::path(Base) : fs::temp_directory_path()) /
+            ("sf-bench-tree-" + std::to_string(::getpid()));
+    fs::create_directories(FRoot);
+    std::vector<fs::path> Folders{FRoot};
+    for (std::size_t Head = 0; Folders.size() < 5000; ++Head) {
+      for (int I = 0; I < 6 && Folders.size() < 5000; ++I) {
+        Folders.push_back(Folders[Head] / ("dir-" + std::to_string(Folders.size())));
+        fs::create_directory(Folders.back());
+      }
+    }
+    int N = 0;
+    for (const fs::path& Folder : Folders) {
+      for (int I = 0; I < 10; ++I, ++N)
+        std::ofstream(Folder / (I == 0 && N % 997 == 0 ? std::string("needle.txt")
+                                                       : "file-" + std::to_string(N) + ".dat"));
+    }
+  }
+  ~TBenchTree() {
+    std::error_code Error;
+    std::filesystem::remove_all(FRoot, Error);
+  }
+  std::string Root() const { return FRoot.string(); }
+
+ private:
+  std::filesystem::path FRoot;
+};
+
+const TBenchTree& Tree() {
+  static const TBenchTree Made;
+  return Made;
+}
+
+// The floor: one thread, getdents64 with a 64 KiB buffer, each folder opened by its full path,
+// no matching, links not followed.
+void BM_BareWalk(benchmark::State& State) {
+  alignas(8) static char Buffer[1 << 16];
+  std::vector<std::string> Stack, Children;
+  Tree();  // made before the timing starts
+  for (auto _ : State) {
+    uint64_t Entries = 0;
+    Stack.assign(1, Tree().Root());
+    while (!Stack.empty()) {
+      std::string Path = std::move(Stack.back());
+      Stack.pop_back();
+      int Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (Fd < 0) continue;
+      Children.clear();
+      for (;;) {
+        long Size = ::syscall(SYS_getdents64, Fd, Buffer, sizeof Buffer);
+        if (Size <= 0) break;
+        for (long Offset = 0; Offset < Size;) {
+          const char* Record = Buffer + Offset;
+          unsigned short Length;
+          std::memcpy(&Length, Record + 16, sizeof Length);
+          Offset += Length;
+          const char* Name = Record + 19;
+          if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0))) continue;
+          ++Entries;
+          if (static_cast<unsigned char>(Record[18]) == DT_DIR)
+            Children.push_back(Path + '/' + Name);
+        }
+      }
+      ::close(Fd);
+      for (auto It = Children.rbegin(); It != Children.rend(); ++It)
+        Stack.push_back(std::move(*It));
+    }
+    benchmark::DoNotOptimize(Entries);
+  }
+}
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
+
+// The walker and the name test on the calling thread: what a search does, without the thread.
+void BM_WalkAndMatch(benchmark::State& State) {
+  THashTable Names;
+  Names.SetData(u"needle.txt", nullptr);
+  Tree();
+  for (auto _ : State) {
+    TStructScanner Walker;
+    Walker.Roots() = {Tree().Root()};
+    int Hits = 0;
+    Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList& Items, int32_t Count, bool&) {
+      for (int32_t I = 0; I < Count; ++I) {
+        if (Names.Contains(Items[I].Name)) {
+          Sender.CompleteItem(Items[I]);
+          ++Hits;
+        }
+      }
+    };
+    Walker.Run();
+    benchmark::DoNotOptimize(Hits);
+  }
+}
+BENCHMARK(BM_WalkAndMatch)->Unit(benchmark::kMillisecond);
+
+// A whole search with its worker thread, waited for by polling as the window does (with a yield
+// instead of a timer).
+void BM_Search(benchmark::State& State) {
+  Tree();
+  for (auto _ : State) {
+    TSearchThread Search;
+    Search.Start({"needle.txt"}, {Tree().Root()});
+    while (Search.IsRunning())
+      std::this_thread::yield();
+    benchmark::DoNotOptimize(Search.FoundCount());
+  }
+}
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
