@@ -169,9 +169,9 @@ TEST_F(MainFormTest, AccessibleNames) {
     EXPECT_EQ(E.Control->AccessibleName(), E.Name);
     EXPECT_EQ(PeerOf(*E.Control).AccessibleName, E.Name);
   }
-  // The status line changes during a search; the list keeps its name.
-  EXPECT_EQ(F().Button1->Caption(), "Search");
-  EXPECT_EQ(F().Button5->Caption(), "Add");
+  // Buttons are named by their captions.
+  for (const TButton* B : {F().Button1, F().Button2, F().Button3, F().Button4, F().Button5})
+    EXPECT_EQ(B->Caption(), B->AccessibleName());
 }
 
 // ---------------------------------------------------------------------------------------------
