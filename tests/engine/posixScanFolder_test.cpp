@@ -258,6 +258,17 @@ TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {
   EXPECT_TRUE(FolderExistsWide(Folders[0].FullPath));
 }
 
+TEST(PosixSearch, LettersBeyondTheCodePagesMatchWithoutRegardToCase) {
+  // ΣΟΦΊΑ.txt and дом.TXT on disk; σοφία.TXT and ДОМ.txt asked for.
+  TempTree Tree({"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91.txt", "\xD0\xB4\xD0\xBE\xD0\xBC.TXT"});
+  auto Found =
+      SearchTree({"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.TXT", "\xD0\x94\xD0\x9E\xD0\x9C.txt"},
+                 {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{
+                                    Tree.Narrow("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91.txt"),
+                                    Tree.Narrow("\xD0\xB4\xD0\xBE\xD0\xBC.TXT")}));
+}
+
 TEST(PosixSearch, SizesAboveFourGigabytes) {
   TempTree Tree({"big.bin"});
   const int64_t Size = 5LL * 1024 * 1024 * 1024 + 3;
