@@ -36,7 +36,11 @@ class TControlPeer {
   virtual void PositionChanged() {}
 
   // TListView. Rows are read from the control (Count, Item) when shown: a backend with a model
-  // reads them on demand, so a hundred thousand rows cost nothing until seen.
+  // reads them on demand, so a hundred thousand rows cost nothing until seen. After each of
+  // RowsInserted, RowsRemoved, RowsReordered, RowMoved and SelectionChanged the control's
+  // Count() is the number of rows the peer has been told of; rows appended inside an update are
+  // told of in one RowsInserted (at EndUpdate, or before another of these notifications), and a
+  // RowChanged comes only for rows already told of.
   virtual void ColumnsChanged() {}
   virtual void RowsInserted(int First, int Count) { (void)First, (void)Count; }
   virtual void RowsRemoved(int First, int Count) { (void)First, (void)Count; }

@@ -150,6 +150,9 @@ void TListView::DeleteItem(int Index) {
     FlushPending();
     Index = Item->Index();
   }
+  // The peer hears of rows appended in this update first, so that after the removal it knows
+  // exactly the rows the list has.
+  if (Index < FAnnounced) AnnounceRows();
   if (Item->FSelected) --FSelCount;
   if (!Item->FHasData) --FLooseCount;
   if (Item->FPending) FPending.erase(std::find(FPending.begin(), FPending.end(), Item));

@@ -537,6 +537,21 @@ TEST_F(ListViewTest, AnUpdateTellsThePeerOnceOfEachKindOfChange) {
   EXPECT_EQ(Shown[5], (std::vector<std::string>{"row4", "60"}));
 }
 
+TEST_F(ListViewTest, ADeleteInsideAnUpdateFirstTellsOfTheAppendedRows) {
+  THeadlessPeer& Peer = *Headless::PeerOf(*List);
+  for (int Key : {10, 20})
+    Add(Key);
+  List->BeginUpdate();
+  Add(30);
+  Add(5);
+  List->DeleteItem(Rows[0]->Index());  // told of: the appended rows first, then the removal
+  EXPECT_EQ(Peer.RowCount, List->Count());
+  List->DeleteItem(Rows[3]->Index());  // a row still waiting for its place
+  List->EndUpdate();
+  EXPECT_EQ(Keys(), (std::vector<int>{20, 30}));
+  EXPECT_EQ(Peer.RowCount, 2);
+}
+
 TEST_F(ListViewTest, RowsOutsideAnUpdateAreToldOneByOne) {
   THeadlessPeer& Peer = *Headless::PeerOf(*List);
   Add(20);

@@ -98,8 +98,12 @@ void THeadlessPeer::RowsInserted(int First, int Count) {
     Error("rows inserted at " + std::to_string(First) + " (+" + std::to_string(Count) + ") into " +
           std::to_string(RowCount));
   RowCount += std::max(Count, 0);
-  if (RowCount > ControlRowCount())
-    Error("told of " + std::to_string(RowCount) + " rows, the list has " +
+  CheckRowCount("rows inserted");
+}
+
+void THeadlessPeer::CheckRowCount(const char* After) {
+  if (RowCount != ControlRowCount())
+    Error(std::string(After) + ": told of " + std::to_string(RowCount) + " rows, the list has " +
           std::to_string(ControlRowCount()));
 }
 
@@ -109,13 +113,12 @@ void THeadlessPeer::RowsRemoved(int First, int Count) {
     Error("rows removed at " + std::to_string(First) + " (" + std::to_string(Count) + ") of " +
           std::to_string(RowCount));
   RowCount = std::max(0, RowCount - std::max(Count, 0));
+  CheckRowCount("rows removed");
 }
 
 void THeadlessPeer::RowsReordered() {
   ++Notified.Reordered;
-  if (RowCount != ControlRowCount())
-    Error("reordered with " + std::to_string(RowCount) + " rows known, the list has " +
-          std::to_string(ControlRowCount()));
+  CheckRowCount("rows reordered");
 }
 
 void THeadlessPeer::RowMoved(int From, int To) {
@@ -123,6 +126,7 @@ void THeadlessPeer::RowMoved(int From, int To) {
   if (From < 0 || From >= RowCount || To < 0 || To >= RowCount || From == To)
     Error("row moved from " + std::to_string(From) + " to " + std::to_string(To) + " of " +
           std::to_string(RowCount));
+  CheckRowCount("row moved");
 }
 
 void THeadlessPeer::RowChanged(int Index) {
@@ -133,9 +137,7 @@ void THeadlessPeer::RowChanged(int Index) {
 
 void THeadlessPeer::SelectionChanged() {
   ++Notified.Selection;
-  if (RowCount != ControlRowCount())
-    Error("selection changed with " + std::to_string(RowCount) + " rows known, the list has " +
-          std::to_string(ControlRowCount()));
+  CheckRowCount("selection changed");
 }
 
 int THeadlessPeer::ItemAt(int X, int Y) const {

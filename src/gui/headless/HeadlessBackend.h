@@ -85,7 +85,8 @@ class THeadlessPeer : public TControlPeer {
 
  private:
   void Error(const std::string& What);
-  int ControlRowCount() const;  // rows of the list view (0 for other controls)
+  void CheckRowCount(const char* After);  // the rows told of are the rows the list has
+  int ControlRowCount() const;            // rows of the list view (0 for other controls)
   TControl& FControl;
 };
 
