@@ -542,14 +542,15 @@ TEST_F(ListViewTest, ADeleteInsideAnUpdateFirstTellsOfTheAppendedRows) {
   for (int Key : {10, 20})
     Add(Key);
   List->BeginUpdate();
-  Add(30);
-  Add(5);
+  Add(30, false);
+  Add(5, false);
   List->DeleteItem(Rows[0]->Index());  // told of: the appended rows first, then the removal
   EXPECT_EQ(Peer.RowCount, List->Count());
-  List->DeleteItem(Rows[3]->Index());  // a row still waiting for its place
+  Add(7);
+  List->DeleteItem(Rows[4]->Index());  // a row still waiting for its place
   List->EndUpdate();
-  EXPECT_EQ(Keys(), (std::vector<int>{20, 30}));
-  EXPECT_EQ(Peer.RowCount, 2);
+  EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Peer.RowCount, 3);
 }
 
 TEST_F(ListViewTest, RowsOutsideAnUpdateAreToldOneByOne) {
