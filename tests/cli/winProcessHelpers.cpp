@@ -39,7 +39,7 @@ std::string ProgramPath() {
     for (char& C : Path) {
       if (C == '/') C = '\\';
     }
-    Path = "Z:" + Path;
+    return std::string("Z:").append(Path);
   }
   return Path;
 }
@@ -85,8 +85,10 @@ TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
   MakePipe(ErrRead, ErrWrite, false);
 
   std::string CommandLine = QuoteArgument(ProgramPath());
-  for (const std::string& Arg : Args)
-    CommandLine += " " + QuoteArgument(Arg);
+  for (const std::string& Arg : Args) {
+    CommandLine += ' ';
+    CommandLine += QuoteArgument(Arg);
+  }
   STARTUPINFOA Startup{};
   Startup.cb = sizeof Startup;
   Startup.dwFlags = STARTF_USESTDHANDLES;
