@@ -12,7 +12,7 @@
 // Anchors are only recorded then, so a window can be built in any order from its design
 // rectangles. CreateHandles takes every control's anchor distances from those rectangles and
 // lays the whole tree out; from then on every change of bounds, Align, visibility or client size
-// lays the affected container out at once. A container places its aligned children VCL style:
+// lays the affected container out at once. A container places its aligned children in order:
 // first alTop, then alBottom, alLeft and alRight, each taking its edge from the area that is
 // left, then alClient filling the rest. Among children with the same Align the one nearer its
 // edge goes first (by Top for alTop, by bottom edge for alBottom, and so on); on a tie the
