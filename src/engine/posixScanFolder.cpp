@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,8 +39,10 @@ TPosixFolderScanner::TPosixFolderScanner() : FBuffer(new char[BufferSize]) {}
 TPosixFolderScanner::~TPosixFolderScanner() = default;
 
 bool TPosixFolderScanner::EnterFolder() {
-  while (!FPendingFolders.empty() && FPendingFolders.back() == 0)
+  while (!FPendingFolders.empty() && FPendingFolders.back() == 0) {
     FPendingFolders.pop_back();
+    FLevelIds.pop_back();
+  }
   if (FPendingFolders.empty()) return true;
   --FPendingFolders.back();
   return false;
@@ -48,6 +51,7 @@ bool TPosixFolderScanner::EnterFolder() {
 void TPosixFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) {
   Count = 0;
   FFolder.Reset();
+  FListedId = TFileId{};
   try {
     if (EnterFolder()) {
       FLinkTargets.clear();
@@ -62,8 +66,10 @@ void TPosixFolderScanner::ListFolder(const WideString& Path, TFileItemList& Item
   for (int32_t I = 0; I < Count; ++I)
     Folders += Items[I].IsDirectory ? 1 : 0;
   try {
+    FLevelIds.push_back(FListedId);
     FPendingFolders.push_back(Folders);
   } catch (...) {
+    if (FLevelIds.size() > FPendingFolders.size()) FLevelIds.pop_back();
   }
 }
 
@@ -72,6 +78,13 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, TFileItemList& Ite
   WideToNarrow(Path, FNarrow);
   TUniqueFd Folder(OpenAnyPath(FNarrow, O_RDONLY | O_DIRECTORY));
   if (!Folder.Valid()) return;  // missing, denied or not a folder: no entries
+  struct stat Own;
+  if (::fstat(Folder.Get(), &Own) == 0) {
+    FListedId = TFileId{Own.st_dev, Own.st_ino};
+    // The folder is one of its own ancestors (a bind mount, or a plain folder inside a linked
+    // one): walking it would repeat the walk above it without end.
+    if (std::find(FLevelIds.begin(), FLevelIds.end(), FListedId) != FLevelIds.end()) return;
+  }
 
   char* const Buffer = FBuffer.get();
   int32_t I = 0;
@@ -135,7 +148,10 @@ bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownL
 
 void TPosixFolderScanner::GuardLinkedFolder(const TFileId& Target, const WideString& Path,
                                             const WideString& Name) {
-  if (FLinkTargets.insert(Target).second) return;
+  // A link back to the folder being listed or to one of its ancestors is a loop: never entered.
+  const bool Loop = Target == FListedId ||
+                    std::find(FLevelIds.begin(), FLevelIds.end(), Target) != FLevelIds.end();
+  if (!Loop && FLinkTargets.insert(Target).second) return;
   // The walker will ask for the link's own path: the folder's prefix and the link's name.
   WideString LinkPath(Path);
   if (LinkPath.empty() || LinkPath.back() != PathDelimiter) LinkPath.push_back(PathDelimiter);

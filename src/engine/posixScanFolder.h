@@ -6,14 +6,16 @@
 // walked; a link to anything else as a file (0x400, the target's size); a link whose target is
 // missing as a file of size 0 (0x400).
 //
-// Link cycles. Within the walk of one root, a folder is never entered twice through links: the
-// lister keeps the (device, inode) of every link target it has reported as a folder. A later link
-// to the same target is still reported as a folder (it can be a hit), but its path is noted, and
-// when the walker asks for that exact path the listing yields nothing. Folders reached without a
-// link are never guarded, so a root given twice, or a folder and its subfolder both given, are
-// walked once per mention. The lister tells a new root from a subfolder by following the
-// walker's pre-order: it counts, per level, the folders it reported that have not been listed
-// yet; a listing asked for when none is pending starts a new root and clears the guard.
+// Link cycles. A link to the folder being listed or to one of its ancestors is a loop and is never
+// entered (as find -L and fd --follow do). Besides, within the walk of one root, a folder is never
+// entered twice through links: the lister keeps the (device, inode) of every link target it has
+// reported as a folder. A later link to the same target is still reported as a folder (it can be a
+// hit), but its path is noted, and when the walker asks for that exact path the listing yields
+// nothing. Folders reached without a link are never guarded, so a root given twice, or a folder and
+// its subfolder both given, are walked once per mention. The lister tells a new root from a
+// subfolder by following the walker's pre-order: it counts, per level, the folders it reported that
+// have not been listed yet; a listing asked for when none is pending starts a new root and clears
+// the guard.
 //
 // One thread at a time (the walking thread).
 #pragma once
@@ -68,4 +70,7 @@ class TPosixFolderScanner final : public TFolderScanner {
   std::unordered_set<TFileId, TFileIdHash> FLinkTargets;
   std::unordered_set<WideString> FGuardedPaths;
   std::vector<int32_t> FPendingFolders;
+  // The folder that owns each level of FPendingFolders: the ancestors of the folder being listed.
+  std::vector<TFileId> FLevelIds;
+  TFileId FListedId{};  // the folder being listed ({0, 0} when it could not be opened)
 };

@@ -121,15 +121,33 @@ TEST(PosixSearch, ASelfLoopEnds) {
   TempTree Tree({"f.txt"});
   Link(Tree, ".", "loop");
   auto Found = SearchTree({"loop", "f.txt"}, {Tree.Narrow()});
-  // The link is entered once; inside it the link shows again as a hit but is not entered.
+  // A link back to the folder itself is a hit, but it is a loop and never entered.
   EXPECT_EQ(NarrowPaths(Found),
-            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("loop"),
-                                         Tree.Narrow("loop/f.txt"), Tree.Narrow("loop/loop")}));
+            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("loop")}));
   for (const TFileFound& Hit : Found) {
     if (Hit.Name == u"loop") {
       EXPECT_EQ(Hit.Attributes, 0x410u);
     }
   }
+}
+
+TEST(PosixSearch, ALinkToAnAncestorIsNotEntered) {
+  // As /proc/self/root is to "/": searching the root must not report every hit twice.
+  TempTree Tree({"f.txt", "a/b/g.txt"});
+  Link(Tree, Tree.Narrow().c_str(), "a/b/root");
+  Link(Tree, "..", "a/b/up");
+  auto Found = SearchTree({"f.txt", "g.txt", "root", "up"}, {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("a/b/g.txt"),
+                                         Tree.Narrow("a/b/root"), Tree.Narrow("a/b/up")}));
+}
+
+TEST(PosixSearch, AFolderReachedAgainBelowALinkIsNotWalkedAgain) {
+  // root/x links to root's parent: below it, root's own folder comes again as a plain folder.
+  TempTree Outer({"root/f.txt"});
+  Link(Outer, Outer.Narrow().c_str(), "root/x");
+  auto Found = SearchTree({"f.txt"}, {Outer.Narrow("root")});
+  EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Outer.Narrow("root/f.txt")}));
 }
 
 TEST(PosixSearch, AMutualLoopEnds) {
@@ -143,7 +161,7 @@ TEST(PosixSearch, AMutualLoopEnds) {
 
 TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
   TempTree Tree({"f.txt", "sub/g.txt"});
-  Link(Tree, "..", "sub/up");
+  Link(Tree, "..", "sub/up");  // a loop when walked from the top; not from sub
   auto Once = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow()});
   auto Twice = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow(), Tree.Narrow()});
   ASSERT_FALSE(Once.empty());
@@ -155,8 +173,7 @@ TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
   // A subfolder given as a root after its parent is walked with its links as well.
   auto WithSub = SearchTree({"f.txt"}, {Tree.Narrow(), Tree.Narrow("sub")});
   EXPECT_EQ(NarrowPaths(WithSub),
-            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("sub/up/f.txt"),
-                                         Tree.Narrow("sub/up/f.txt")}));
+            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("sub/up/f.txt")}));
 }
 
 TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
