@@ -9,6 +9,7 @@
 # Usage: bench/walk.sh
 #   SF_BUILD_DIR  build folder (default: build; configured with the release preset if missing)
 #   RUNS          timed runs per command (default 5), after one warm-up run
+#   KEEP=1        keep the generated trees and names files (for profiling), and say where
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SF_BUILD_DIR:-build}
@@ -37,7 +38,11 @@ sf=$(realpath "$build/bin/searchfiles-cli")
 bare=$(realpath "$build/bin/bare_walk")
 
 work=$(mktemp -d /tmp/sf-walk-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+if [ "${KEEP:-0}" = 1 ]; then
+  trap 'echo "Kept: $work (tree, tree2, q1.lst, q10.lst, q1000.lst)"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 
 # --- the tree ------------------------------------------------------------------------------
 # make_tree DIR SCALE: 30,000*SCALE folders, breadth first with 6 subfolders each, and 9 files in
