@@ -43,8 +43,8 @@ class TStructScanner;
 
 // Called after each folder on the walking thread: the walker, its records, the number of valid
 // records at the front, and the walk's stop flag, which the callback may raise.
-using TFolderScannedEvent =
-    std::function<void(TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount, bool& Stop)>;
+using TFolderScannedEvent = std::function<void(TStructScanner& Sender, TFileItemList& Items,
+                                               int32_t ItemCount, bool& Stop)>;
 
 // The walker. Walks every root tree depth-first in pre-order (a folder, then each subfolder with
 // its whole subtree in listing order), without recursion, over an append-only queue whose order
