@@ -131,25 +131,15 @@ declare -A label=([searchfiles]="searchfiles-cli" [find]="GNU find" [fd1]="fd -j
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-# Median wall time of the command in cmd, in microseconds (one warm-up run first).
-median_us() {
-  if command -v hyperfine >/dev/null; then
-    local csv="$work/hyperfine.csv"
-    hyperfine -N --warmup 1 --runs "$runs" --style none --export-csv "$csv" \
-      "$(printf '%q ' "${cmd[@]}")" >/dev/null 2>&1
-    awk -F, 'NR == 2 { printf "%d\n", $4 * 1000000 }' "$csv"
-    return
-  fi
+# Wall time of the command in cmd, in microseconds.
+time_once() {
+  local start end
+  start=$(date +%s%N)
   "${cmd[@]}" >/dev/null 2>&1 || true
-  local times=() start end i
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "${cmd[@]}" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
 }
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
 # --- same hits from every tool ------------------------------------------------------------------
 echo
@@ -176,23 +166,49 @@ for count in 1 10 1000; do
 done
 
 # --- times -----------------------------------------------------------------------------------
+# Rounds: each round runs every command once in turn (after one warm-up run of each), so that a
+# change in the machine's load falls on all of them alike; then the median of each command's
+# rounds. (hyperfine would time one command after the other.)
+cmd_bare() { cmd=("$bare" "$2"); }
+label[bare]="bare_walk"
 echo
-echo "Median of $runs runs, warm cache ($(nproc) cores; $(command -v hyperfine >/dev/null && echo hyperfine || echo 'date loop')):"
-cmd=("$bare" "$work/tree")
-bare_us=$(median_us)
+echo "Median of $runs interleaved runs, warm cache, $(nproc) cores:"
 printf '  %-24s %10s %9s\n' "command" "ms" "x bare"
-printf '  %-24s %10.1f %9.2f\n' "bare_walk" "$(calc "$bare_us / 1000")" 1
 declare -A result
 for count in 1 10 1000; do
   echo "  -- $count names"
-  for tool in "${tools[@]}"; do
+  for tool in bare "${tools[@]}"; do
     "cmd_$tool" "$work/q$count.lst" "$work/tree"
-    us=$(median_us)
-    result[$tool-$count]=$us
-    printf '  %-24s %10.1f %9.2f\n' "${label[$tool]}" "$(calc "$us / 1000")" \
-      "$(calc "$us / $bare_us")"
+    "${cmd[@]}" >/dev/null 2>&1 || true
+    : >"$work/times-$tool"
+  done
+  for ((round = 0; round < runs; round++)); do
+    for tool in bare "${tools[@]}"; do
+      "cmd_$tool" "$work/q$count.lst" "$work/tree"
+      time_once >>"$work/times-$tool"
+    done
+  done
+  for tool in bare "${tools[@]}"; do
+    result[$tool-$count]=$(median <"$work/times-$tool")
+  done
+  for tool in bare "${tools[@]}"; do
+    printf '  %-24s %10.1f %9.2f\n' "${label[$tool]}" "$(calc "${result[$tool-$count]} / 1000")" \
+      "$(calc "${result[$tool-$count]} / ${result[bare-$count]}")"
   done
 done
+
+# The cost of more names, measured in the same rounds so that the machine's load cannot make it.
+for count in 1 1000; do : >"$work/times-names-$count"; done
+for ((round = 0; round < runs; round++)); do
+  for count in 1 1000; do
+    cmd_searchfiles "$work/q$count.lst" "$work/tree"
+    time_once >>"$work/times-names-$count"
+  done
+done
+names1=$(median <"$work/times-names-1")
+names1000=$(median <"$work/times-names-1000")
+printf '  searchfiles-cli in the same rounds: 1 name %.1f ms, 1000 names %.1f ms (%+.1f%%)\n' \
+  "$(calc "$names1 / 1000")" "$(calc "$names1000 / 1000")" "$(calc "100 * $names1000 / $names1 - 100")"
 
 # --- memory ----------------------------------------------------------------------------------
 peak_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
@@ -210,10 +226,10 @@ echo
 echo "Goals:"
 for count in 1 10 1000; do
   s=${result[searchfiles-$count]}
-  goal "$count names: within 1.3x of bare_walk" "$s <= 1.3 * $bare_us"
+  goal "$count names: within 1.3x of bare_walk" "$s <= 1.3 * ${result[bare-$count]}"
   goal "$count names: faster than fd -j1, bfs and find" \
     "$s < ${result[fd1-$count]} && $s < ${result[bfs-$count]} && $s < ${result[find-$count]}"
 done
-goal "1000 names within 10% of 1 name" "${result[searchfiles-1000]} <= 1.1 * ${result[searchfiles-1]}"
+goal "1000 names within 10% of 1 name" "$names1000 <= 1.1 * $names1"
 goal "memory flat in the entries walked (2x tree within 10% or 1 MiB)" \
   "$mem2 <= $mem1 * 1.1 || $mem2 - $mem1 <= 1024"
