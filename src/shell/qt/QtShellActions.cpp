@@ -1,24 +1,34 @@
 #include "shell/qt/QtShellActions.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDrag>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include "platform/FileSystem.h"
 #include "shell/posixFileUri.h"
 #include "shell/posixTrash.h"
 #include "shell/qt/TrashTexts.h"
 #include "shell/sysDialogs.h"
 
 namespace {
+
+// How long a drag that ended in a drop waits at most for the receiver to move the items away, and
+// how often it looks.
+constexpr int MoveFinishedTimeoutMs = 2000;
+constexpr int MoveFinishedPollMs = 20;
 
 QString ToQString(const WideString& Text) {
   return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
@@ -121,10 +131,27 @@ bool QtShellDelete(const std::vector<WideString>& Paths) {
 void QtShellDragFiles(const std::vector<WideString>& Paths) {
   QObject* Source = QApplication::activeWindow();
   if (Source == nullptr) Source = QCoreApplication::instance();
-  // On the heap with a parent, as Qt asks; guarded because Qt may already have disposed of it
-  // when exec returns.
-  QPointer<QDrag> Drag = new QDrag(Source);
+  // On the heap with a parent, as Qt asks, and never deleted here: on X11 exec returns once the
+  // drop is sent, but the receiver fetches the file list after that, from this object's data.
+  auto* Drag = new QDrag(Source);
   Drag->setMimeData(CreateFileDragData(Paths).release());
-  Drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
-  if (Drag) Drag->deleteLater();
+  const Qt::DropAction Action =
+      Drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+  if (Action == Qt::IgnoreAction) return;  // cancelled or refused: nothing moves
+  // A receiver moves the items after the drop, while exec has already returned (and it may have
+  // announced a copy, so the action is no guide), and the caller looks at which items are gone
+  // when this returns: give the receiver a moment, handling events meanwhile, until every
+  // dragged item is gone or the bound is reached.
+  QEventLoop Finished;
+  QElapsedTimer Waited;
+  Waited.start();
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, &Finished, [&] {
+    const bool AllGone = std::none_of(Paths.begin(), Paths.end(), [](const WideString& Path) {
+      return FileExistsWide(Path) || FolderExistsWide(Path);
+    });
+    if (AllGone || Waited.hasExpired(MoveFinishedTimeoutMs)) Finished.quit();
+  });
+  Poll.start(MoveFinishedPollMs);
+  Finished.exec();
 }
