@@ -4,17 +4,6 @@
 
 #include "platform/FileSystem.h"
 
-namespace {
-
-// The prefix of a folder path: the path and one separator, or the path itself when it ends with
-// one. Formed on the wide text, so names outside the narrow code page survive.
-void FormPrefix(const WideString& Path, WideString& Prefix) {
-  Prefix.assign(Path);
-  if (Prefix.empty() || Prefix.back() != PathDelimiter) Prefix.push_back(PathDelimiter);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // TStructScanner
 
@@ -39,7 +28,7 @@ void TStructScanner::Run() {
   while (Index >= 0 && Index < static_cast<int32_t>(FQueue.size()) && !Stop) {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
-    FormPrefix(Q.Path, Prefix);
+    FolderPrefix(Q.Path, Prefix);
     ScanFolder(Q.Path, Stop);
 
     // New subfolders form the run First..First+K-1, linked in listing order, and are threaded

@@ -153,8 +153,8 @@ void TPosixFolderScanner::GuardLinkedFolder(const TFileId& Target, const WideStr
                     std::find(FLevelIds.begin(), FLevelIds.end(), Target) != FLevelIds.end();
   if (!Loop && FLinkTargets.insert(Target).second) return;
   // The walker will ask for the link's own path: the folder's prefix and the link's name.
-  WideString LinkPath(Path);
-  if (LinkPath.empty() || LinkPath.back() != PathDelimiter) LinkPath.push_back(PathDelimiter);
+  WideString LinkPath;
+  FolderPrefix(Path, LinkPath);
   LinkPath.append(Name);
   FGuardedPaths.insert(std::move(LinkPath));
 }

@@ -27,6 +27,14 @@ struct TFileItem {
 
 using TFileItemList = std::vector<TFileItem>;
 
+// The prefix of a folder path, to which an entry's name is appended to make its full path: the
+// path and one separator, or the path itself when it already ends with one (C:\ or /). Formed on
+// the wide text, so names outside the narrow code page survive.
+inline void FolderPrefix(const WideString& Path, WideString& Prefix) {
+  Prefix.assign(Path);
+  if (Prefix.empty() || Prefix.back() != PathDelimiter) Prefix.push_back(PathDelimiter);
+}
+
 class TFolderScanner {
  public:
   virtual ~TFolderScanner() = default;

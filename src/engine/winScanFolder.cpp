@@ -46,8 +46,8 @@ void TWinFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items,
   WIN32_FIND_DATAW Data;
   HANDLE First = INVALID_HANDLE_VALUE;
   try {
-    WideString Pattern(Path);
-    if (Pattern.empty() || Pattern.back() != PathDelimiter) Pattern.push_back(PathDelimiter);
+    WideString Pattern;
+    FolderPrefix(Path, Pattern);
     Pattern.append(u"*.*");
     First = ::FindFirstFileW(reinterpret_cast<const wchar_t*>(Pattern.c_str()), &Data);
   } catch (...) {
