@@ -28,6 +28,8 @@ class TUniqueFd {
 
   int Get() const { return FFd; }
   bool Valid() const { return FFd >= 0; }
+  // Gives up ownership: the caller closes the descriptor (to see close's own result).
+  int Release() { return std::exchange(FFd, -1); }
   void Reset(int Fd = -1) {
     if (FFd >= 0) ::close(FFd);
     FFd = Fd;

@@ -2,17 +2,22 @@
 // leave the item in place (and come back at once).
 #include "shell/posixTrash.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +229,139 @@ TEST_F(TTrashTest, LongNameIsShortenedInTheTrashOnly) {
   EXPECT_EQ(Stored, std::string(244, 'a')) << "cut before the character, not inside it";
 }
 
+TEST_F(TTrashTest, NamesOfBytesThatAreNoCharactersAreCutButNeverToNothing) {
+  // 250 bytes that all look like UTF-8 continuation bytes: each is a character of its own.
+  const std::string Name(250, '\x80');
+  const std::string Item = Tree.File("items/" + Name, "kept");
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  EXPECT_FALSE(Exists(Item));
+  const auto Stored = ListFolder(Trash() + "/files");
+  ASSERT_EQ(Stored.size(), 1u);
+  EXPECT_EQ(Stored[0], std::string(245, '\x80'));
+  EXPECT_EQ(ReadFile(Trash() + "/files/" + Stored[0]), "kept");
+}
+
+TEST(TrashStoredName, CutsWholeCharactersOnly) {
+  const std::string Euro = "\xE2\x82\xAC";      // three bytes
+  const std::string Clef = "\xF0\x9D\x84\x9E";  // four bytes
+  struct TCase {
+    std::string Name;
+    int Attempt;
+    std::string Expected;
+  } Cases[] = {
+      {"short.txt", 1, "short.txt"},
+      {"short.txt", 2, "short.txt.2"},
+      {std::string(245, 'a'), 1, std::string(245, 'a')},
+      {std::string(246, 'a'), 1, std::string(245, 'a')},
+      {std::string(250, 'a'), 12, std::string(242, 'a') + ".12"},
+      {std::string(250, '\x80'), 1, std::string(245, '\x80')},
+      {std::string(244, 'a') + Euro, 1, std::string(244, 'a')},
+      {std::string(243, 'a') + Clef, 1, std::string(243, 'a')},
+      {std::string(241, 'a') + Clef + "b", 1, std::string(241, 'a') + Clef},
+      // A lead byte without its continuation bytes is one character of its own.
+      {std::string(244, 'a') + "\xE2\x82" + "bbbb", 1, std::string(244, 'a') + "\xE2"},
+      // Continuation bytes after a whole character are characters of their own.
+      {Euro + std::string(250, '\x80'), 1, Euro + std::string(242, '\x80')},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(PercentEncodePath(Case.Name) + " attempt " + std::to_string(Case.Attempt));
+    const std::string Stored = TrashStoredName(Case.Name, Case.Attempt);
+    EXPECT_EQ(PercentEncodePath(Stored), PercentEncodePath(Case.Expected));
+    EXPECT_LE(Stored.size() + std::string(".trashinfo").size(), 255u);
+  }
+}
+
+TEST_F(TTrashTest, TheTrashAndWhatItHoldsAreRefused) {
+  // A trash with one item in it.
+  const std::string First = Tree.File("items/first.txt", "first");
+  ASSERT_TRUE(TrashItem(First).Ok);
+  const std::string Info = Trash() + "/info/first.txt.trashinfo";
+  const std::string InfoText = ReadFile(Info);
+  Tree.Folder("data/Trash/files/sub");
+  const std::string Cases[] = {
+      Trash(),
+      Trash() + "/info",
+      Trash() + "/files",
+      Trash() + "/files/first.txt",
+      Info,
+      Trash() + "/files/sub",
+      Trash() + "/../Trash/./info/",
+      Tree.Path("data"),  // holds the trash
+  };
+  for (const std::string& Path : Cases) {
+    SCOPED_TRACE(Path);
+    const TTrashResult Result = TrashItem(Path);
+    EXPECT_FALSE(Result.Ok);
+    EXPECT_NE(Result.Error.find("trash folder"), std::string::npos) << Result.Error;
+    EXPECT_TRUE(Exists(Path));
+    EXPECT_EQ(ReadFile(Info), InfoText);
+    EXPECT_EQ(ListFolder(Trash() + "/info"), std::vector<std::string>{"first.txt.trashinfo"});
+    EXPECT_EQ(ListFolder(Trash() + "/files"), (std::vector<std::string>{"first.txt", "sub"}));
+  }
+  // Reached through a link to the trash's folder: the same folder, refused as well.
+  const std::string Link = Tree.Link("items/trashlink", Trash());
+  EXPECT_FALSE(TrashItem(Link + "/info").Ok);
+  EXPECT_TRUE(Exists(Trash() + "/info"));
+  // The link itself is no part of the trash.
+  EXPECT_TRUE(TrashItem(Link).Ok);
+}
+
+TEST(RenameWithoutReplacing, MovesOrKeepsBoth) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TTempTree&)> MakeSource;  // makes "from/item"
+    std::function<void(TTempTree&)> MakeTarget;  // makes "to/item", or nothing
+    bool Moves;
+  };
+  const auto File = [](TTempTree& T) { T.File("from/item", "source"); };
+  const auto Folder = [](TTempTree& T) { T.File("from/item/inside", "source"); };
+  const auto Link = [](TTempTree& T) { T.Link("from/item", "nowhere"); };
+  const auto Nothing = [](TTempTree&) {};
+  const auto TargetFile = [](TTempTree& T) { T.File("to/item", "target"); };
+  const auto TargetEmptyFolder = [](TTempTree& T) { T.Folder("to/item"); };
+  const TCase Cases[] = {
+      {"a file to a free name", File, Nothing, true},
+      {"a folder to a free name", Folder, Nothing, true},
+      {"a link to a free name", Link, Nothing, true},
+      {"a file onto a file", File, TargetFile, false},
+      {"a link onto a file", Link, TargetFile, false},
+      {"a folder onto an empty folder", Folder, TargetEmptyFolder, false},
+      {"a folder onto a file", Folder, TargetFile, false},
+      {"a file onto an empty folder", File, TargetEmptyFolder, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTempTree Tree;
+    Tree.Folder("to");
+    Case.MakeSource(Tree);
+    Case.MakeTarget(Tree);
+    const bool TargetExisted = Exists(Tree.Path("to/item"));
+    const std::string TargetBefore = ReadFile(Tree.Path("to/item"));
+    const int From = open(Tree.Path("from").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int To = open(Tree.Path("to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(From, 0);
+    ASSERT_GE(To, 0);
+    errno = 0;
+    const int Result = RenameWithoutReplacing(From, "item", To, "item");
+    const int Error = errno;
+    close(From);
+    close(To);
+    if (Case.Moves) {
+      EXPECT_EQ(Result, 0) << std::strerror(Error);
+      EXPECT_FALSE(Exists(Tree.Path("from/item")));
+      EXPECT_TRUE(Exists(Tree.Path("to/item")));
+      continue;
+    }
+    EXPECT_EQ(Result, -1);
+    EXPECT_EQ(Error, EEXIST) << std::strerror(Error);
+    EXPECT_TRUE(Exists(Tree.Path("from/item")));
+    EXPECT_EQ(Exists(Tree.Path("to/item")), TargetExisted);
+    EXPECT_EQ(ReadFile(Tree.Path("to/item")), TargetBefore);
+    EXPECT_EQ(ListFolder(Tree.Path("to")), std::vector<std::string>{"item"});
+  }
+}
+
 TEST_F(TTrashTest, RelativePathIsTakenFromTheCurrentFolder) {
   const std::string Item = Tree.File("items/rel.txt");
   char Saved[4096];
@@ -336,12 +474,24 @@ TEST(HomeTrashDir, FollowsTheEnvironment) {
   }
 }
 
-TEST(TopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
+// A user id that is not ours, for fixtures that play another user (only root can make them).
+constexpr uid_t OtherUid = 54321;
+
+bool CanPlayOtherUsers() {
+  return geteuid() == 0;
+}
+
+void GiveToOtherUser(const std::string& Path) {
+  ASSERT_EQ(lchown(Path.c_str(), OtherUid, OtherUid), 0) << Path;
+}
+
+TEST(OpenTopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
   const std::string Uid = UidText();
   struct TCase {
     const char* Name;
     std::function<void(TTempTree&)> Make;  // in the top folder "top"
     std::string Expected;                  // relative to "top"; empty: failure
+    bool NeedsOtherUser = false;
   };
   const TCase Cases[] = {
       {"nothing there yet: own trash", [](TTempTree&) {}, ".Trash-" + Uid},
@@ -369,31 +519,160 @@ TEST(TopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
          T.File("top/.Trash/" + Uid);
        },
        ".Trash-" + Uid},
+      {"our place in the shared trash is a link to a folder of ours",
+       [&](TTempTree& T) {
+         chmod(T.Folder("top/.Trash").c_str(), 01777);
+         chmod(T.Folder("elsewhere").c_str(), 0700);
+         T.Link("top/.Trash/" + Uid, T.Path("elsewhere"));
+       },
+       ".Trash-" + Uid},
+      {"our place in the shared trash can be written to by others",
+       [&](TTempTree& T) {
+         chmod(T.Folder("top/.Trash").c_str(), 01777);
+         chmod(T.Folder("top/.Trash/" + Uid).c_str(), 0777);
+       },
+       ".Trash-" + Uid},
+      {"our place in the shared trash belongs to another user",
+       [&](TTempTree& T) {
+         chmod(T.Folder("top/.Trash").c_str(), 01777);
+         GiveToOtherUser(T.Folder("top/.Trash/" + Uid));
+       },
+       ".Trash-" + Uid, true},
+      {"a shared trash owned by another user",
+       [&](TTempTree& T) {
+         const std::string Shared = T.Folder("top/.Trash");
+         chmod(Shared.c_str(), 01777);
+         GiveToOtherUser(Shared);
+       },
+       ".Trash/" + Uid, true},
       {"the own trash exists already",
        [&](TTempTree& T) { chmod(T.Folder("top/.Trash-" + Uid).c_str(), 0700); }, ".Trash-" + Uid},
       {"the own trash is a link",
        [&](TTempTree& T) { T.Link("top/.Trash-" + Uid, T.Folder("elsewhere")); }, ""},
       {"the own trash is a file", [&](TTempTree& T) { T.File("top/.Trash-" + Uid); }, ""},
+      {"the own trash can be written to by others",
+       [&](TTempTree& T) { chmod(T.Folder("top/.Trash-" + Uid).c_str(), 0777); }, ""},
+      {"the own trash belongs to another user",
+       [&](TTempTree& T) { GiveToOtherUser(T.Folder("top/.Trash-" + Uid)); }, "", true},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
+    if (Case.NeedsOtherUser && !CanPlayOtherUsers()) continue;
     TTempTree Tree;
     const std::string Top = Tree.Folder("top");
     Case.Make(Tree);
-    std::string TrashDir;
-    const TTrashResult Result = TopDirTrash(Top, getuid(), TrashDir);
+    TTrashFolder Trash;
+    const TTrashResult Result = OpenTopDirTrash(Top, getuid(), Trash);
     if (Case.Expected.empty()) {
       EXPECT_FALSE(Result.Ok);
       EXPECT_FALSE(Result.Error.empty());
+      EXPECT_FALSE(Trash.Fd.Valid());
       continue;
     }
     ASSERT_TRUE(Result.Ok) << Result.Error;
-    EXPECT_EQ(TrashDir, Top + "/" + Case.Expected);
-    struct stat St {};
-    ASSERT_EQ(lstat(TrashDir.c_str(), &St), 0);
+    EXPECT_EQ(Trash.Path, Top + "/" + Case.Expected);
+    struct stat St {
+    }, Opened{};
+    ASSERT_EQ(lstat(Trash.Path.c_str(), &St), 0);
     EXPECT_TRUE(S_ISDIR(St.st_mode));
+    ASSERT_EQ(fstat(Trash.Fd.Get(), &Opened), 0);
+    EXPECT_EQ(Opened.st_ino, St.st_ino) << "the descriptor is the folder named";
+    EXPECT_EQ(St.st_uid, getuid());
     EXPECT_EQ(St.st_mode & 0777, 0700u);
   }
+}
+
+// Another user owns the shared .Trash of a mount and can rename anything in it. The test plays
+// that user: it swaps this user's folder .Trash/$uid with a link to a folder of its own
+// (renameat2 RENAME_EXCHANGE, as the owner of .Trash may), once between the steps of a
+// trashing, and then without pause while items are trashed. Every item must end in a trash
+// folder of this user, or stay where it was; never in the other user's folder.
+class TSharedTrashRaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Top = Tree.Folder("top");
+    const std::string Shared = Tree.Folder("top/.Trash");
+    ASSERT_EQ(chmod(Shared.c_str(), 01777), 0);
+    Theirs = Tree.Folder("theirs");
+    ASSERT_EQ(chmod(Theirs.c_str(), 0777), 0);
+    if (CanPlayOtherUsers()) {
+      GiveToOtherUser(Shared);
+      GiveToOtherUser(Theirs);
+    }
+    Mine = Shared + "/" + UidText();
+    ASSERT_EQ(mkdir(Mine.c_str(), 0700), 0);
+    ASSERT_EQ(stat(Mine.c_str(), &MineSt), 0);
+    Swap = Tree.Link("top/.Trash/swap", Theirs);
+    if (CanPlayOtherUsers()) GiveToOtherUser(Swap);
+  }
+
+  bool Exchange() const {
+    return renameat2(AT_FDCWD, Mine.c_str(), AT_FDCWD, Swap.c_str(), RENAME_EXCHANGE) == 0;
+  }
+
+  // Where this user's own .Trash/$uid folder is now: under its name, or under the swap's.
+  std::string MineNow() const {
+    struct stat St {};
+    return stat(Swap.c_str(), &St) == 0 && St.st_ino == MineSt.st_ino && !IsLink(Swap) ? Swap
+                                                                                       : Mine;
+  }
+
+  // Trashes a new file through the steps of TrashItem; Between runs after the trash is chosen.
+  std::string TrashOne(int Number, const std::function<void()>& Between) {
+    const std::string Item = Tree.File("items/f" + std::to_string(Number), "secret");
+    TTrashItem Found;
+    EXPECT_TRUE(OpenTrashItem(Item, Found).Ok);
+    TTrashFolder Trash;
+    if (OpenTopDirTrash(Top, getuid(), Trash).Ok) {
+      Between();
+      MoveIntoTrash(Trash, Found);
+    }
+    return Item;
+  }
+
+  // The item is where it was, or in files/ of one of this user's trash folders.
+  void ExpectOwnTrashOrInPlace(const std::string& Item) {
+    const std::string Name = Item.substr(Item.rfind('/') + 1);
+    const int Places = Exists(Item) + Exists(MineNow() + "/files/" + Name) +
+                       Exists(Top + "/.Trash-" + UidText() + "/files/" + Name);
+    EXPECT_EQ(Places, 1) << Item;
+  }
+
+  void ExpectNothingInTheirs() {
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Theirs, Error))
+      ADD_FAILURE() << "in the other user's folder: " << Entry.path();
+  }
+
+  TTempTree Tree;
+  std::string Top, Theirs, Mine, Swap;
+  struct stat MineSt {};
+};
+
+TEST_F(TSharedTrashRaceTest, FolderSwappedAfterItWasChosen) {
+  const std::string Item = TrashOne(0, [&] { ASSERT_TRUE(Exchange()); });
+  ExpectNothingInTheirs();
+  ExpectOwnTrashOrInPlace(Item);
+  EXPECT_FALSE(Exists(Item)) << "the folder held open is still this user's";
+}
+
+TEST_F(TSharedTrashRaceTest, FolderSwappedAllTheTime) {
+  std::atomic<bool> Stop{false};
+  std::atomic<int> Swaps{0};
+  std::thread Swapper([&] {
+    while (!Stop.load(std::memory_order_relaxed)) {
+      if (Exchange()) Swaps.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  std::vector<std::string> Items;
+  for (int Number = 0; Number < 200; ++Number)
+    Items.push_back(TrashOne(Number, [] {}));
+  Stop = true;
+  Swapper.join();
+  EXPECT_GT(Swaps.load(), 0);
+  ExpectNothingInTheirs();
+  for (const std::string& Item : Items)
+    ExpectOwnTrashOrInPlace(Item);
 }
 
 TEST(MountTopDir, IsTheHighestFolderOnTheSameDevice) {
