@@ -31,5 +31,8 @@ bool WriteStandardStream(int Stream, const char* Data, std::size_t Size, std::st
 // After this, the first interrupt (Ctrl+C: SIGINT; the console's Ctrl+C and Ctrl+Break events)
 // only raises a flag that the run loop polls; a second one ends the program as usual.
 void InstallInterruptHandler();
+// Gives the interrupt its usual action again (ending the program at once), for the phases that
+// do not poll the flag. The flag keeps its value.
+void RestoreInterruptDefault();
 // The flag; safe to read from any thread.
 bool InterruptRequested();

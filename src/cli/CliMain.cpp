@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "cli/CliConsole.h"
@@ -85,25 +87,28 @@ bool AnyFolderExists(const TStringList& Folders) {
                      [](const NarrowString& Folder) { return DirectoryExistsNarrow(Folder); });
 }
 
-}  // namespace
+// Writes the text that --help or --version asked for; a write that fails is an error like any
+// other output's.
+int PrintRequestedText(const std::string& Text, const char* What) {
+  std::string Error;
+  if (WriteStandardStream(1, Text.data(), Text.size(), Error)) return ExitFound;
+  PrintError(std::string("cannot write the ") + What + ": " + Error);
+  return ExitUsage;
+}
 
-int RunSearchFilesCli(const std::vector<std::string>& Args) {
-  TConsoleSession Console;
-
+// Interrupts: until the walk runs (reading and parsing the names, building the name set), and
+// again once it has ended (ordering and printing what was held), an interrupt has its usual
+// action and ends the program at once, as none of these steps can stop half-way on a flag. While
+// the walk runs, the first interrupt only raises the flag that the loop below polls.
+int Run(const std::vector<std::string>& Args) {
   TCliParseResult Parsed = ParseCommandLine(Args, ReadNamesFileFromDisk);
   if (!Parsed.Ok) {
     PrintError(Parsed.Error + " (see --help)");
     return ExitUsage;
   }
   const TCliOptions& Options = Parsed.Options;
-  if (Options.Help) {
-    WriteText(1, CliHelpText());
-    return ExitFound;
-  }
-  if (Options.Version) {
-    WriteText(1, "searchfiles-cli " SF_VERSION "\n");
-    return ExitFound;
-  }
+  if (Options.Help) return PrintRequestedText(CliHelpText(), "help text");
+  if (Options.Version) return PrintRequestedText("searchfiles-cli " SF_VERSION "\n", "version");
   // The search leaves out missing folders silently; when none is left it cannot start, and the
   // user is told which of the two reasons it was (a name is known to remain at this point).
   if (!AnyFolderExists(Options.Folders)) {
@@ -113,7 +118,6 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
     return ExitUsage;
   }
 
-  InstallInterruptHandler();
   TSearchThread Search;
   if (!Search.Start(Options.Names, Options.Folders)) {
     PrintError("the search could not start");
@@ -140,6 +144,7 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
   TProgressLine Progress(Options.Progress && IsTerminal(2), IsTerminal(1));
   Progress.Show(0.0f, 0);
 
+  InstallInterruptHandler();
   int32_t Taken = 0;
   for (;;) {
     // The running flag first, the count after it: every hit is in before the flag clears.
@@ -166,6 +171,7 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
     Progress.Show(Search.Progress(), Count);
     std::this_thread::sleep_for(PollInterval);
   }
+  RestoreInterruptDefault();
   Progress.Hide();
   if (Out.Failed()) {
     // Search's destructor stops the walk.
@@ -197,4 +203,20 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
   if (Interrupted) return ExitInterrupted;
   if (Missing) return AllFound ? ExitFound : ExitNothingFound;
   return Taken > 0 ? ExitFound : ExitNothingFound;
+}
+
+}  // namespace
+
+int RunSearchFilesCli(const std::vector<std::string>& Args) {
+  TConsoleSession Console;
+  try {
+    return Run(Args);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Whatever ran out of memory has been freed by now; the message needs no allocation anyway.
+  static constexpr char Message[] = "searchfiles-cli: out of memory\n";
+  std::string Ignored;
+  WriteStandardStream(2, Message, sizeof Message - 1, Ignored);
+  return ExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,61 @@ std::string Excerpt(const std::string& Text) {
   return Out;
 }
 
+// True when Text, read as ParseFileNames reads it, ends inside a quoted name whose quote was never
+// closed (ParseFileNames then takes the whole rest of the text as that one name). The separators
+// are ASCII, so the narrow bytes can be scanned as they are. A line break acts as a comma, or as a
+// blank where nothing is open; either way it ends an unquoted name and is part of a quoted one.
+bool EndsInOpenQuote(std::string_view Text) {
+  bool NameOpen = false;
+  bool InQuotes = false;
+  for (const char C : Text) {
+    if (C == ' ') continue;
+    if (C == '"') {
+      if (!NameOpen) {
+        NameOpen = InQuotes = true;
+      } else if (InQuotes) {
+        InQuotes = false;
+      } else {
+        return false;  // a quote inside an unquoted name: the parser itself stops there
+      }
+    } else if (C == ',' || C == '\r' || C == '\n') {
+      if (NameOpen && !InQuotes) NameOpen = false;
+    } else if (!NameOpen) {
+      NameOpen = true;
+      InQuotes = false;
+    }
+  }
+  return InQuotes;
+}
+
+// Checks the bytes of a names file: a names text is UTF-8 (or any 8-bit text) without NUL
+// bytes. A leading UTF-8 byte-order mark is dropped; UTF-16 (with or without its mark) and other
+// NUL bytes are refused with what was found, as the names would otherwise be searched for with
+// NUL bytes in them or split at every character.
+bool CheckNamesFileText(std::string& Text, const std::string& Where, std::string& Error) {
+  if (Text.rfind("\xEF\xBB\xBF", 0) == 0) Text.erase(0, 3);
+  if (Text.rfind("\xFF\xFE", 0) == 0 || Text.rfind("\xFE\xFF", 0) == 0) {
+    Error = Where + " is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as UTF-8";
+    return false;
+  }
+  const std::size_t Nul = Text.find('\0');
+  if (Nul == std::string::npos) return true;
+  // UTF-16 without a mark: mostly ASCII text, so every other byte is NUL and the others are not.
+  const std::size_t Probe = std::min<std::size_t>(Text.size(), 64) & ~std::size_t{1};
+  std::size_t NulAt[2] = {0, 0};
+  for (std::size_t I = 0; I < Probe; ++I)
+    NulAt[I % 2] += Text[I] == 0;
+  const bool LooksUtf16 = Probe >= 2 && ((NulAt[0] == 0 && NulAt[1] == Probe / 2) ||
+                                         (NulAt[1] == 0 && NulAt[0] == Probe / 2));
+  if (LooksUtf16) {
+    Error = Where + " holds NUL bytes and looks like UTF-16 text: save it as UTF-8";
+  } else {
+    Error = Where + " holds a NUL byte (at byte " + std::to_string(Nul) +
+            "): a names file must be text";
+  }
+  return false;
+}
+
 class TParser {
  public:
   TParser(TCliOptions& Options, const TNamesFileReader& Reader)
@@ -84,7 +140,8 @@ class TParser {
           Error = "cannot read names file '" + Value + "': " + ReadError;
           return false;
         }
-        return AddNamesText(Text, "names file '" + Value + "'", Error);
+        const std::string Where = "names file '" + Value + "'";
+        return CheckNamesFileText(Text, Where, Error) && AddNamesText(Text, Where, Error);
       }
       case TOptionId::Long:
         FOptions.Long = true;
@@ -131,15 +188,30 @@ class TParser {
   // ParseFileNames takes CR and LF each as a line break: LF and CR LF texts both work as they
   // are. It answers false for an empty text (no names: not an error here) and when it stopped at
   // a quote inside an unquoted name, dropping the rest of the text: the window ignores that, but
-  // a command line that silently searches for fewer names than it was given would mislead.
+  // a command line that silently searches for fewer names than it was given would mislead. For
+  // the same reason a quote left open, which would take the rest of the text as one name, is
+  // refused here (the window keeps that name).
   bool AddNamesText(const std::string& Text, const std::string& Where, std::string& Error) {
+    FTextBytes += Text.size();
+    if (FTextBytes > MaxNamesTextBytes) {
+      Error = "the names texts are larger than " + std::to_string(MaxNamesTextBytes >> 20) +
+              " MiB together (" + Where + " is " + std::to_string(Text.size()) + " bytes)";
+      return false;
+    }
     if (!ParseFileNames(NarrowToWide(Text), FOptions.Names) && !Text.empty()) {
       Error = "a quote inside an unquoted name in " + Where +
               " (put double quotes around the whole name)";
       return false;
     }
+    if (EndsInOpenQuote(Text)) {
+      Error =
+          "a quote that is never closed in " + Where + " (close it after the name, or remove it)";
+      return false;
+    }
     return true;
   }
+
+  std::size_t FTextBytes = 0;  // of every names text so far
 
   TCliOptions& FOptions;
   const TNamesFileReader& FReader;
@@ -243,6 +315,11 @@ bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::stri
   for (;;) {
     std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, File);
     Text.append(Buffer, Read);
+    if (Text.size() > MaxNamesTextBytes) {
+      Error = "it is larger than " + std::to_string(MaxNamesTextBytes >> 20) +
+              " MiB, the limit of a names text";
+      return false;
+    }
     if (Read < sizeof Buffer) break;
   }
   if (std::ferror(File)) {
@@ -252,6 +329,9 @@ bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::stri
   }
   return true;
 }
+
+// The help text names the limit in MiB.
+static_assert(MaxNamesTextBytes == std::size_t{32} << 20, "update --help: 32 MiB");
 
 const char* CliHelpText() {
   return R"(Usage: searchfiles-cli [options] [--] [FOLDER...]
@@ -266,13 +346,20 @@ Names (at least one):
                          the window: one name per line, or several separated by
                          commas; double quotes around a name that holds a comma.
                          Repeatable: each text is read on its own, and the names
-                         are added in the order given.
-  -f, --names-file FILE  read such a names text from FILE ("-": standard input);
-                         lines may end with LF or CR LF. Repeatable.
+                         are added in the order given. A quote left open, or one
+                         inside an unquoted name, is an error.
+  -f, --names-file FILE  read such a names text from FILE ("-": standard input):
+                         UTF-8 (a leading byte-order mark is skipped; UTF-16 and
+                         NUL bytes are refused); lines may end with LF or CR LF.
+                         Repeatable. All names texts together may hold at most
+                         32 MiB.
 
 Output:
   -l, --long             print Name, Location (the folder holding the hit), Size
-                         in bytes and Type, separated by tabs
+                         in bytes and Type, separated by tabs. On Linux, where
+                         names may hold them, a tab in these fields is written
+                         as \t, a line feed as \n and a backslash as \\; the
+                         paths of the plain and -0 output stay exact bytes.
   -0, --null             end each record with a NUL byte instead of a newline
       --sort=KEY         order by name, location, size or type (type orders by
                          name, as the window does): byte order of the names and

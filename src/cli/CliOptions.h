@@ -9,6 +9,7 @@
 // each text on its own and in the order given.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct TCliOptions {
   bool Version = false;
 };
 
+// The most bytes of names text that a command line may give, all -n and -f texts together: a
+// million names of thirty bytes fit, and building the name set stays within a few hundred
+// megabytes. A larger text is a usage error.
+inline constexpr std::size_t MaxNamesTextBytes = std::size_t{32} << 20;
+
 // Reads a whole names file; Path "-" means standard input. Answers false with an error text
 // (the system's reason) when the file cannot be read.
 using TNamesFileReader =
@@ -46,7 +52,8 @@ struct TCliParseResult {
 TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
                                  const TNamesFileReader& ReadNamesFile);
 
-// Reads a names file from disk, or standard input for "-" (the default TNamesFileReader).
+// Reads a names file from disk, or standard input for "-" (the default TNamesFileReader). Reads
+// at most MaxNamesTextBytes + 1 bytes: a larger (or endless) file is refused, not read to its end.
 bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error);
 
 // The text of --help.

@@ -39,6 +39,41 @@ void SortFound(std::vector<const TFileFound*>& Hits, TSortColumn Column, bool Re
   Hits.swap(Sorted);
 }
 
+namespace {
+
+// Names on Linux may hold any byte but '/' and NUL, tabs and line feeds included, so the fields
+// of --long are escaped there. Windows names cannot hold control characters, and escaping the
+// backslashes of its paths would only double them: its fields are written as they are.
+constexpr bool EscapeLongFields = PathDelimiter == u'/';
+
+void AppendField(std::string_view Field, std::string& Out) {
+  if (EscapeLongFields) {
+    AppendLongField(Field, Out);
+  } else {
+    Out += Field;
+  }
+}
+
+}  // namespace
+
+void AppendLongField(std::string_view Field, std::string& Out) {
+  for (const char C : Field) {
+    switch (C) {
+      case '\t':
+        Out += "\\t";
+        break;
+      case '\n':
+        Out += "\\n";
+        break;
+      case '\\':
+        Out += "\\\\";
+        break;
+      default:
+        Out += C;
+    }
+  }
+}
+
 TRecordFormatter::TRecordFormatter(bool Long, bool NullTerminated, TTypeNameFunc TypeName)
     : FLong(Long), FEnd(NullTerminated ? '\0' : '\n'), FTypeName(std::move(TypeName)) {}
 
@@ -50,16 +85,16 @@ void TRecordFormatter::Append(const TFileFound& Hit, std::string& Out) {
     return;
   }
   WideToNarrow(Hit.Name, FScratch);
-  Out += FScratch;
+  AppendField(FScratch, Out);
   Out += '\t';
   WideToNarrow(Hit.Folder, FScratch);
-  Out += FScratch;
+  AppendField(FScratch, Out);
   Out += '\t';
   Out += std::to_string(Hit.Size);
   Out += '\t';
   if (FTypeName) {
     WideToNarrow(FTypeName(Hit.FullPath), FScratch);
-    Out += FScratch;
+    AppendField(FScratch, Out);
   }
   Out += FEnd;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliOptions.h"
@@ -24,12 +25,17 @@ void SortFound(std::vector<const TFileFound*>& Hits, TSortColumn Column, bool Re
 // Gives the type description of a full path (the Type column of --long).
 using TTypeNameFunc = std::function<WideString(const WideString& Path)>;
 
+// Appends a field of a --long record with its tabs, line feeds and backslashes written as the
+// two characters \t, \n and \\, so that fields split at tabs and records at line ends.
+void AppendLongField(std::string_view Field, std::string& Out);
+
 // Formats hits into records.
 class TRecordFormatter {
  public:
   TRecordFormatter(bool Long, bool NullTerminated, TTypeNameFunc TypeName);
-  // Appends the hit's record: its FullPath, or Name TAB Folder TAB Size TAB Type with --long;
-  // then the record's end (LF or NUL). Narrow forms: on Linux the file system's exact bytes.
+  // Appends the hit's record: its FullPath, or Name TAB Folder TAB Size TAB Type with --long
+  // (on Linux each field as AppendLongField writes it); then the record's end (LF or NUL). Narrow
+  // forms: on Linux the file system's exact bytes.
   void Append(const TFileFound& Hit, std::string& Out);
   // Appends Text and the record's end.
   void AppendText(const NarrowString& Text, std::string& Out) const;

@@ -55,6 +55,10 @@ void InstallInterruptHandler() {
   sigaction(SIGINT, &Action, nullptr);
 }
 
+void RestoreInterruptDefault() {
+  signal(SIGINT, SIG_DFL);
+}
+
 bool InterruptRequested() {
   return Interrupted.load(std::memory_order_relaxed);
 }

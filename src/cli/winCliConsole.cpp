@@ -62,6 +62,10 @@ void InstallInterruptHandler() {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+void RestoreInterruptDefault() {
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
+
 bool InterruptRequested() {
   return Interrupted.load();
 }

@@ -11,10 +11,36 @@ namespace {
 // Names files of the cases; "-" stands for standard input.
 bool ReadFixtureFile(const std::string& Path, std::string& Text, std::string& Error) {
   static const std::map<std::string, std::string> Files = {
-      {"lf.txt", "a.txt\nb.txt\n"}, {"crlf.txt", "a.txt\r\nb.txt\r\n"},
-      {"-", "from stdin\n\"x,y\""}, {"empty.txt", ""},
+      {"lf.txt", "a.txt\nb.txt\n"},
+      {"crlf.txt", "a.txt\r\nb.txt\r\n"},
+      {"-", "from stdin\n\"x,y\""},
+      {"empty.txt", ""},
       {"quote.txt", "a, b\"c, d"},
+      {"open.txt", "a\n\"b,\nc\nd\n"},
+      {"bom.txt", "\xEF\xBB\xBF\"a.txt\"\r\nb.txt"},
+      {"bom-only.txt", "\xEF\xBB\xBF"},
+      {"bom-inside.txt",
+       "a.txt\n\xEF\xBB\xBF"
+       "b.txt"},
+      {"utf16le.txt", std::string("\xFF\xFE"
+                                  "a\0.\0t\0x\0t\0",
+                                  12)},
+      {"utf16be.txt", std::string("\xFE\xFF"
+                                  "\0a\0.\0t\0x\0t",
+                                  12)},
+      {"utf16le-nobom.txt", std::string("a\0.\0t\0x\0t\0\n\0", 12)},
+      {"nul.txt", std::string("a.txt\0b.txt", 11)},
+      {"zeros.txt", std::string(100, '\0')},
   };
+  // Made on demand: texts at and beyond the size limit, of commas only (no names, quick to parse).
+  if (Path == "big.txt") {
+    Text.assign(MaxNamesTextBytes + 1, ',');
+    return true;
+  }
+  if (Path == "half.txt") {
+    Text.assign(MaxNamesTextBytes / 2 + 1, ',');
+    return true;
+  }
   auto It = Files.find(Path);
   if (It == Files.end()) {
     Error = "No such file or directory";
@@ -66,8 +92,18 @@ const TValidCase ValidCases[] = {
     {{"-n", "a.txt\n\n\nb.txt\n"}, {.Names = {"a.txt", "b.txt"}}},
     {{"-n", "a, b", "-n", "\"c,d\""}, {.Names = {"a", "b", "c,d"}}},
     {{"-n", "my file.txt"}, {.Names = {"my file.txt"}}},
-    // Each text on its own: an open quote in one does not reach into the next.
-    {{"-n", "\"a", "-n", "b"}, {.Names = {"\"a", "b"}}},
+    // Quotes closed, also across a line break; what follows a closing quote stays in the name.
+    {{"-n", "\"a\r\nb\""}, {.Names = {"a, b"}}},
+    {{"-n", "\"a\"b, \"\""}, {.Names = {"\"a\"b"}}},
+    // A UTF-8 byte-order mark starts a file; elsewhere it is part of a name.
+    {{"-f", "bom.txt"}, {.Names = {"a.txt", "b.txt"}}},
+    {{"-f", "bom-only.txt", "-n", "a"}, {.Names = {"a"}}},
+    {{"-f", "bom-inside.txt"},
+     {.Names = {"a.txt",
+                "\xEF\xBB\xBF"
+                "b.txt"}}},
+    // Up to the limit in all.
+    {{"-f", "half.txt", "-n", "a"}, {.Names = {"a"}}},
     {{"-n", "a", "-n", ""}, {.Names = {"a"}}},
     {{"-n", "a, A"}, {.Names = {"a", "A"}}},
     {{"-f", "lf.txt"}, {.Names = {"a.txt", "b.txt"}}},
@@ -156,6 +192,31 @@ const TInvalidCase InvalidCases[] = {
     {{"-f", "quote.txt"},
      "a quote inside an unquoted name in names file 'quote.txt' (put double quotes around the "
      "whole name)"},
+    // A quote left open would take the rest of the text as one name.
+    {{"-n", "\"a", "-n", "b"},
+     "a quote that is never closed in names text '\"a' (close it after the name, or remove it)"},
+    {{"-n", "x, \"a,b"},
+     "a quote that is never closed in names text 'x, \"a,b' (close it after the name, or remove "
+     "it)"},
+    {{"-f", "open.txt"},
+     "a quote that is never closed in names file 'open.txt' (close it after the name, or remove "
+     "it)"},
+    {{"-f", "utf16le.txt"},
+     "names file 'utf16le.txt' is UTF-16 text (it starts with a UTF-16 byte-order mark): save it "
+     "as UTF-8"},
+    {{"-f", "utf16be.txt"},
+     "names file 'utf16be.txt' is UTF-16 text (it starts with a UTF-16 byte-order mark): save it "
+     "as UTF-8"},
+    {{"-f", "utf16le-nobom.txt"},
+     "names file 'utf16le-nobom.txt' holds NUL bytes and looks like UTF-16 text: save it as UTF-8"},
+    {{"-f", "nul.txt"},
+     "names file 'nul.txt' holds a NUL byte (at byte 5): a names file must be text"},
+    {{"-f", "zeros.txt"},
+     "names file 'zeros.txt' holds a NUL byte (at byte 0): a names file must be text"},
+    {{"-f", "big.txt"},
+     "the names texts are larger than 32 MiB together (names file 'big.txt' is 33554433 bytes)"},
+    {{"-f", "half.txt", "-n", "a", "-f", "half.txt"},
+     "the names texts are larger than 32 MiB together (names file 'half.txt' is 16777217 bytes)"},
     {{"-f", "nothere.txt", "-n", "a"},
      "cannot read names file 'nothere.txt': No such file or directory"},
     {{"--missing", "-l", "-n", "a"}, "--missing prints names: it cannot be combined with --long"},

@@ -94,6 +94,40 @@ TEST(CliOutputTest, RecordsArePathsOrTabSeparatedColumns) {
   EXPECT_EQ(Asked, (std::vector<WideString>{u"/r/sub/a.txt", u"/r/sub/a.txt"}));
 }
 
+TEST(CliOutputTest, LongFieldsEscapeTabsLineFeedsAndBackslashes) {
+  struct TCase {
+    std::string Field, Escaped;
+  } Cases[] = {
+      {"plain.txt", "plain.txt"}, {"a\tb", "a\\tb"},          {"a\nb", "a\\nb"},
+      {"a\\tb", "a\\\\tb"},  // a backslash and a t: not a tab once read back
+      {"\t\n\\", "\\t\\n\\\\"},   {"cr\rstays", "cr\rstays"}, {"\xFF\x80 bytes", "\xFF\x80 bytes"},
+  };
+  for (const TCase& Case : Cases) {
+    std::string Out = "before;";
+    AppendLongField(Case.Field, Out);
+    EXPECT_EQ(Out, "before;" + Case.Escaped) << Case.Field;
+  }
+
+  // Records: each field escaped on Linux (where names may hold tabs and line feeds; Windows
+  // names cannot, and its backslashes stay single), paths of plain records exact.
+  TFileFound Hit = MakeHit("a\tb\nc", "/r/x\\y", 7);
+  TTypeNameFunc TypeName = [](const WideString&) { return WideString(u"Type\twith tab"); };
+  const bool Escaped = PathDelimiter == u'/';
+  std::string Out;
+  TRecordFormatter(true, false, TypeName).Append(Hit, Out);
+  EXPECT_EQ(Out, Escaped ? "a\\tb\\nc\t/r/x\\\\y\t7\tType\\twith tab\n"
+                         : "a\tb\nc\t/r/x\\y\t7\tType\twith tab\n");
+  Out.clear();
+  TRecordFormatter(true, true, TypeName).Append(Hit, Out);
+  EXPECT_EQ(Out, Escaped ? std::string("a\\tb\\nc\t/r/x\\\\y\t7\tType\\twith tab") + '\0'
+                         : std::string("a\tb\nc\t/r/x\\y\t7\tType\twith tab") + '\0');
+  for (const bool Null : {false, true}) {
+    Out.clear();
+    TRecordFormatter(false, Null, TypeName).Append(Hit, Out);
+    EXPECT_EQ(Out, std::string("/r/x\\y/a\tb\nc") + (Null ? '\0' : '\n'));
+  }
+}
+
 TEST(CliOutputTest, LongRecordWithoutTypeProviderHasEmptyType) {
   TRecordFormatter Formatter(true, false, nullptr);
   std::string Out;

@@ -35,6 +35,7 @@ std::string NativeRel(const std::string& Rel);
 
 struct TCliRun {
   int ExitCode = -1;  // killed by a signal: 128 + its number
+  int Signal = 0;     // the signal that killed the program; 0 when it exited
   std::string Out;
   std::string Err;
 };

@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "cli/CliTestHelpers.h"
@@ -48,9 +54,10 @@ TEST(PosixCliRunTest, PathsArePrintedWithTheirExactBytes) {
     ASSERT_EQ(Fields.size(), 4u) << Record;
     Rows.push_back(Fields[0] + "|" + Fields[1] + "|" + Fields[2]);
   }
+  // A line feed in a field of --long is written as \n, also with -0.
   EXPECT_EQ(SortedCopy(Rows),
             SortedCopy({Latin1 + "|" + Tree.Path(Broken) + "|4",
-                        Latin1 + "|" + Tree.Path(Broken + "/" + Newline) + "|0"}));
+                        Latin1 + "|" + Tree.Path(Broken + "/new\\nline") + "|0"}));
 
   Run = RunCli({"--missing", "-n", Latin1 + ",\xC3\xA9t\xE9", Tree.RootText()});
   EXPECT_EQ(Run.Out, "\xC3\xA9t\xE9\n");
@@ -82,6 +89,183 @@ TEST(PosixCliRunTest, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(Run.Err, "searchfiles-cli: cannot write the results: No space left on device\n");
   }
   close(Full);
+}
+
+TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
+  TTempTree Tree;
+  Tree.AddFile("tab\tfolder/x.txt", 2);
+  Tree.AddFile("line\nfolder/back\\slash/x.txt");
+  TCliRun Run = RunCli({"--long", "--sort=location", "-n", "x.txt", Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  const std::vector<std::string> Records = SplitRecords(Run.Out);
+  ASSERT_EQ(Records.size(), 2u) << Run.Out;
+  std::vector<std::string> Folders;
+  for (const std::string& Record : Records) {
+    std::vector<std::string> Fields = SplitRecords(Record + "\t", '\t');
+    ASSERT_EQ(Fields.size(), 4u) << Record;
+    Folders.push_back(Fields[1]);
+  }
+  EXPECT_EQ(Folders, (std::vector<std::string>{Tree.Path("line\\nfolder/back\\\\slash"),
+                                               Tree.Path("tab\\tfolder")}));
+  // The plain output stays exact.
+  Run = RunCli({"-0", "--sort=location", "-n", "x.txt", Tree.RootText()});
+  EXPECT_EQ(SplitRecords(Run.Out, '\0'),
+            (std::vector<std::string>{Tree.Path("line\nfolder/back\\slash/x.txt"),
+                                      Tree.Path("tab\tfolder/x.txt")}));
+}
+
+TEST(PosixCliRunTest, HelpAndVersionThatCannotBeWrittenAreErrors) {
+  const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(Full, 0);
+  for (const char* Option : {"--help", "--version"}) {
+    TCliProcess Process({Option}, "", "", -1, Full);
+    TCliRun Run = Process.Finish();
+    EXPECT_EQ(Run.ExitCode, 2) << Option;
+    EXPECT_EQ(Run.Err, std::string("searchfiles-cli: cannot write the ") +
+                           (Option == std::string("--help") ? "help text" : "version") +
+                           ": No space left on device\n");
+  }
+  close(Full);
+}
+
+// Names files too large for a names text, or endless, are refused after reading just past the
+// limit: never read to their end nor held whole.
+TEST(PosixCliRunTest, HugeOrEndlessNamesFilesAreRefused) {
+  TTempTree Tree;
+  const std::string Big = (Tree.Root() / "big.txt").string();
+  {
+    std::ofstream Out(Big, std::ios::binary);
+    const std::string Line = "name-of-a-file.txt\n";
+    for (std::size_t Written = 0; Written <= (100u << 20); Written += Line.size())
+      Out << Line;
+  }
+  for (const std::string& File : {Big, std::string("/dev/zero")}) {
+    TCliRun Run = RunCli({"-f", File, Tree.RootText()});
+    EXPECT_EQ(Run.ExitCode, 2) << File;
+    EXPECT_EQ(Run.Err, "searchfiles-cli: cannot read names file '" + File +
+                           "': it is larger than 32 MiB, the limit of a names text (see --help)\n");
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
+// Runs the program with at most Bytes of address space and answers how it ended.
+TCliRun RunCliWithMemoryLimit(const std::vector<std::string>& Args, rlim_t Bytes) {
+  std::vector<std::string> Argv{SF_CLI_PROGRAM};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Argv)
+    Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  int Err[2];
+  if (pipe(Err) != 0) return {};
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    dup2(Err[1], 2);
+    close(Err[0]);
+    close(Err[1]);
+    const int Null = open("/dev/null", O_WRONLY);
+    dup2(Null, 1);
+    const rlimit Limit{Bytes, Bytes};
+    setrlimit(RLIMIT_AS, &Limit);
+    execv(Pointers[0], Pointers.data());
+    _exit(127);
+  }
+  close(Err[1]);
+  TCliRun Run;
+  char Buffer[4096];
+  ssize_t Got;
+  while ((Got = read(Err[0], Buffer, sizeof Buffer)) > 0)
+    Run.Err.append(Buffer, static_cast<std::size_t>(Got));
+  close(Err[0]);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  Run.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
+  return Run;
+}
+
+// A names text within the limit whose name set does not fit the memory there is: a one-line
+// message and exit status 2, never an abort.
+TEST(PosixCliRunTest, RunningOutOfMemoryIsAMessage) {
+  if (UnderSanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than a limit leaves";
+  TTempTree Tree;
+  const std::string Names = (Tree.Root() / "names.txt").string();
+  {
+    std::ofstream Out(Names, std::ios::binary);
+    for (int Number = 0; Number < 2500000; ++Number)
+      Out << "n" << Number << "\n";
+  }
+  // What the program needs to start: the smallest limit that runs --version, found by halving.
+  rlim_t Low = 1 << 20, High = rlim_t{4} << 30;
+  if (RunCliWithMemoryLimit({"--version"}, High).ExitCode != 0) GTEST_SKIP() << "no limit works";
+  while (High - Low > (rlim_t{4} << 20)) {
+    const rlim_t Middle = Low + (High - Low) / 2;
+    (RunCliWithMemoryLimit({"--version"}, Middle).ExitCode == 0 ? High : Low) = Middle;
+  }
+  // Far less than the names need (some hundred megabytes), enough for a worker thread's stack.
+  TCliRun Run = RunCliWithMemoryLimit({"-f", Names, Tree.RootText()}, High + (rlim_t{64} << 20));
+  EXPECT_EQ(Run.Signal, 0);
+  EXPECT_EQ(Run.ExitCode, 2);
+  EXPECT_EQ(Run.Err, "searchfiles-cli: out of memory\n");
+}
+
+// Processor time the process Pid has used so far, in seconds; -1 once it is gone.
+double ProcessorSeconds(pid_t Pid) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Stat((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos) return -1;
+  std::istringstream Fields(Stat.substr(Close + 2));
+  std::string Field;
+  unsigned long long Ticks = 0;
+  for (int Number = 3; Number <= 15 && Fields >> Field; ++Number) {
+    if (Number >= 14) Ticks += std::stoull(Field);  // utime and stime
+  }
+  return static_cast<double>(Ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// True when the process Pid has a handler for SIGINT.
+bool CatchesInterrupt(pid_t Pid) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(Line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+  }
+  return false;
+}
+
+// Ctrl+C before the walk runs ends the program at once, by the signal's own action, as no step
+// before the walk looks at the flag the handler raises. Here it comes while the set of half a
+// million names is built: that takes many seconds, reading and parsing the names a fraction of
+// one. The signal is sent once the program has used more processor time than the parsing
+// needs, or as soon as it catches SIGINT (a handler in place before the walk would sit on the
+// signal until the set is built).
+TEST(PosixCliRunTest, InterruptWhileTheNameSetIsBuiltEndsTheProgramAtOnce) {
+  TTempTree Tree;
+  std::string Names;
+  for (int Number = 0; Number < 500000; ++Number)
+    Names += "name" + std::to_string(Number) + "\n";
+  TCliProcess Process({"-f", "-", Tree.RootText()}, Names, "");
+  for (;;) {
+    const double Seconds = ProcessorSeconds(Process.Pid());
+    if (Seconds < 0 || Seconds >= 1.5 || CatchesInterrupt(Process.Pid())) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto Sent = std::chrono::steady_clock::now();
+  Process.Signal(SIGINT);
+  TCliRun Run = Process.Finish();
+  const auto Took = std::chrono::steady_clock::now() - Sent;
+  EXPECT_EQ(Run.Signal, SIGINT);
+  EXPECT_EQ(Run.Out, "");
+  std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()
+            << " ms after the interrupt\n";
 }
 
 // Ctrl+C while hits are being printed: the program stops the walk, prints every hit found so

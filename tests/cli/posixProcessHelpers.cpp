@@ -123,6 +123,7 @@ TCliRun TCliProcess::Finish() {
   }
   FPid = -1;
   FRun.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  FRun.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
   return FRun;
 }
 

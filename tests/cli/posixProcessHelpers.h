@@ -25,6 +25,7 @@ class TCliProcess {
   // stays part of the output that Finish answers.
   void ReadOutputUntil(char Marker);
   void Signal(int Number);
+  pid_t Pid() const { return FPid; }
   // Reads standard output and error to their ends and waits for the program.
   TCliRun Finish();
 
