@@ -113,7 +113,7 @@ int Run(const std::vector<std::string>& Args) {
   // user is told which of the two reasons it was (a name is known to remain at this point).
   if (!AnyFolderExists(Options.Folders)) {
     PrintError(Options.Folders.size() == 1
-                   ? "no folder to search: '" + Options.Folders[0] + "' does not exist"
+                   ? "no folder to search: '" + OneLineText(Options.Folders[0]) + "' does not exist"
                    : "no folder to search: none of the folders exists");
     return ExitUsage;
   }

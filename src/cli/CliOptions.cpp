@@ -59,6 +59,18 @@ std::string Spelling(const TOptionDef& Def, bool AsShort) {
   return AsShort ? std::string("-") + Def.Short : std::string("--") + Def.Long;
 }
 
+}  // namespace
+
+std::string OneLineText(std::string_view Text) {
+  std::string Out(Text);
+  for (char& C : Out) {
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) C = '?';
+  }
+  return Out;
+}
+
+namespace {
+
 // Shortens a user's text for a one-line message.
 std::string Excerpt(const std::string& Text) {
   constexpr std::size_t MaxLength = 40;
@@ -66,7 +78,7 @@ std::string Excerpt(const std::string& Text) {
   for (char C : Text.substr(0, MaxLength))
     Out += (C == '\n' || C == '\r') ? ' ' : C;
   if (Text.size() > MaxLength) Out += "...";
-  return Out;
+  return OneLineText(Out);
 }
 
 // True when Text, read as ParseFileNames reads it, ends inside a quoted name whose quote was never
@@ -137,10 +149,10 @@ class TParser {
       case TOptionId::NamesFile: {
         std::string Text, ReadError;
         if (!FReader || !FReader(Value, Text, ReadError)) {
-          Error = "cannot read names file '" + Value + "': " + ReadError;
+          Error = "cannot read names file '" + OneLineText(Value) + "': " + ReadError;
           return false;
         }
-        const std::string Where = "names file '" + Value + "'";
+        const std::string Where = "names file '" + OneLineText(Value) + "'";
         return CheckNamesFileText(Text, Where, Error) && AddNamesText(Text, Where, Error);
       }
       case TOptionId::Long:
@@ -159,7 +171,7 @@ class TParser {
         } else if (Value == "type") {
           FOptions.Sort = TSortColumn::Type;
         } else {
-          Error = "unknown sort key '" + Value + "' for " + Spelling(Def, AsShort) +
+          Error = "unknown sort key '" + OneLineText(Value) + "' for " + Spelling(Def, AsShort) +
                   " (name, location, size or type)";
           return false;
         }
@@ -250,7 +262,7 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
         Name.resize(Eq);
       }
       const TOptionDef* Def = FindLong(Name);
-      if (Def == nullptr) return Fail("unknown option '--" + Name + "'");
+      if (Def == nullptr) return Fail("unknown option '--" + OneLineText(Name) + "'");
       if (Def->TakesValue && !Value) {
         if (I + 1 >= Args.size()) return Fail("option '--" + Name + "' needs a value");
         Value = Args[++I];
@@ -260,7 +272,8 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
     } else {
       for (std::size_t K = 1; K < Arg.size(); ++K) {
         const TOptionDef* Def = FindShort(Arg[K]);
-        if (Def == nullptr) return Fail(std::string("unknown option '-") + Arg[K] + "'");
+        if (Def == nullptr)
+          return Fail("unknown option '-" + OneLineText(std::string_view(&Arg[K], 1)) + "'");
         if (!Def->TakesValue) {
           if (!Parser.Apply(*Def, true, std::string(), Error)) return Fail(Error);
           continue;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Text.h"
@@ -55,6 +56,10 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
 // Reads a names file from disk, or standard input for "-" (the default TNamesFileReader). Reads
 // at most MaxNamesTextBytes + 1 bytes: a larger (or endless) file is refused, not read to its end.
 bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error);
+
+// Text as a message shows it: on one line, every control character (line breaks, tabs, escape
+// sequences that would act on a terminal) replaced by '?'.
+std::string OneLineText(std::string_view Text);
 
 // The text of --help.
 const char* CliHelpText();

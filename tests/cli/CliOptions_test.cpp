@@ -217,6 +217,15 @@ const TInvalidCase InvalidCases[] = {
      "the names texts are larger than 32 MiB together (names file 'big.txt' is 33554433 bytes)"},
     {{"-f", "half.txt", "-n", "a", "-f", "half.txt"},
      "the names texts are larger than 32 MiB together (names file 'half.txt' is 16777217 bytes)"},
+    // What the user typed shows on one line, control characters as '?'.
+    {{"-f", "bad\nname\x1B[2J", "-n", "a"},
+     "cannot read names file 'bad?name?[2J': No such file or directory"},
+    {{"--so\nrt"}, "unknown option '--so?rt'"},
+    {{"-\t"}, "unknown option '-?'"},
+    {{"-n", "a", "--sort=\r"}, "unknown sort key '?' for --sort (name, location, size or type)"},
+    {{"-n", "a\tb\"c\x1B"},
+     "a quote inside an unquoted name in names text 'a?b\"c?' (put double quotes around the "
+     "whole name)"},
     {{"-f", "nothere.txt", "-n", "a"},
      "cannot read names file 'nothere.txt': No such file or directory"},
     {{"--missing", "-l", "-n", "a"}, "--missing prints names: it cannot be combined with --long"},

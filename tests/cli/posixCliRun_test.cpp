@@ -114,6 +114,12 @@ TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
                                       Tree.Path("tab\tfolder/x.txt")}));
 }
 
+TEST(PosixCliRunTest, AFolderNameWithALineBreakShowsOnOneLine) {
+  TCliRun Run = RunCli({"-n", "a", "/nowhere/new\nline"});
+  EXPECT_EQ(Run.ExitCode, 2);
+  EXPECT_EQ(Run.Err, "searchfiles-cli: no folder to search: '/nowhere/new?line' does not exist\n");
+}
+
 TEST(PosixCliRunTest, HelpAndVersionThatCannotBeWrittenAreErrors) {
   const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(Full, 0);
