@@ -4,6 +4,8 @@
 #   (ThreadSanitizer) and mingw (Windows cross-build, its tests under wine).
 # Also checks the formatting. Ends with one summary line: "total: N passed, N failed".
 # Pick configurations with SF_PRESETS="release tsan" (default: all four).
+# Then runs each libFuzzer target (scripts/fuzz.sh) for SF_FUZZ_SECONDS (default 15; 0 skips
+# them): about a minute in all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
@@ -55,6 +57,18 @@ for preset in $presets; do
   passed=$((passed + total - nfail)); failed=$((failed + nfail))
   [ "$nfail" = 0 ] || status=1
 done
+
+if [ "${SF_FUZZ_SECONDS:-15}" != 0 ]; then
+  echo "=== fuzz: build and run"
+  SF_FUZZ_SECONDS=${SF_FUZZ_SECONDS:-15} ./scripts/fuzz.sh 2>&1 | tee /tmp/sf-fuzz.log
+  rc=${PIPESTATUS[0]}
+  ok=$(grep -c '^fuzz .*: ok' /tmp/sf-fuzz.log); bad=$(grep -c '^FAILED: fuzz' /tmp/sf-fuzz.log)
+  passed=$((passed + ok)); failed=$((failed + bad))
+  if [ "$rc" != 0 ]; then
+    status=1
+    [ "$bad" != 0 ] || { failed=$((failed + 1)); echo "FAILED: fuzz"; }
+  fi
+fi
 
 echo "total: $passed passed, $failed failed"
 exit $status
