@@ -313,7 +313,8 @@ TTrashResult OpenTrashItem(const NarrowString& Path, TTrashItem& Item) {
     return Refusal("This item cannot be moved to the trash");
   const NarrowString Parent = ParentOf(Abs);
 
-  Item.Folder.Reset(OpenAnyPath(Parent, O_RDONLY | O_DIRECTORY));
+  // O_PATH: moving an item needs search and write rights on its folder, not read rights.
+  Item.Folder.Reset(OpenAnyPath(Parent, O_PATH | O_DIRECTORY));
   if (!Item.Folder.Valid()) {
     const int Error = errno;
     return Failure(Error,

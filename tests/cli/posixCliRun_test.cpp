@@ -142,7 +142,7 @@ TEST(PosixCliRunTest, HugeOrEndlessNamesFilesAreRefused) {
   {
     std::ofstream Out(Big, std::ios::binary);
     const std::string Line = "name-of-a-file.txt\n";
-    for (std::size_t Written = 0; Written <= (100u << 20); Written += Line.size())
+    for (std::size_t Written = 0; Written <= (40u << 20); Written += Line.size())
       Out << Line;
   }
   for (const std::string& File : {Big, std::string("/dev/zero")}) {

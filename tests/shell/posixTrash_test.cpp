@@ -430,6 +430,16 @@ TEST_F(TTrashTest, FailuresLeaveTheItemAndNoInfo) {
   }
 }
 
+TEST_F(TTrashTest, FolderWithoutReadRightsStillGivesUpItsItem) {
+  if (geteuid() == 0) GTEST_SKIP() << "rights are not enforced for root";
+  const std::string Item = Tree.File("items/locked/a.txt");
+  ASSERT_EQ(chmod(Tree.Path("items/locked").c_str(), 0300), 0);  // write and search only
+  const std::time_t Before = std::time(nullptr);
+  const TTrashResult Result = TrashItem(Item);
+  ASSERT_TRUE(Result.Ok) << Result.Error;
+  ExpectTrashed(Item, "a.txt", Before);
+}
+
 TEST_F(TTrashTest, InfoFolderWithoutWriteRightsFails) {
   if (geteuid() == 0) GTEST_SKIP() << "rights are not enforced for root";
   Tree.Folder("data/Trash/files");
