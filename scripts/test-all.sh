@@ -21,7 +21,7 @@ passed=0; failed=0; status=0
 note_failure() { echo "FAILED: $*"; failed=$((failed + 1)); status=1; }
 
 # Formatting of our own sources.
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp')
 if [ ${#sources[@]} -gt 0 ]; then
   if clang-format --dry-run --Werror "${sources[@]}" >/tmp/sf-format.log 2>&1; then
     passed=$((passed + 1)); echo "format check: ok"
