@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/winScoped.h"
+#include "platform/winScoped.h"
 
 TGlobalAllocProc FileListAlloc = &GlobalAlloc;
 

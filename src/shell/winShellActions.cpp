@@ -5,8 +5,8 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include "platform/winScoped.h"
 #include "shell/winDragDrop.h"
-#include "shell/winScoped.h"
 
 std::optional<std::u16string> BuildShellPathList(const std::vector<WideString>& Paths) {
   if (Paths.empty()) return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/winScoped.h"
+#include "platform/winScoped.h"
 
 namespace {
 
