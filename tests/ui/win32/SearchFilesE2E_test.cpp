@@ -131,6 +131,26 @@ std::wstring CellOf(HANDLE Process, HWND List, int Row, int Column) {
   return Text;
 }
 
+// The text of the folder tree's selected item.
+std::wstring SelectedTreeText(HANDLE Process, HWND Tree) {
+  DWORD_PTR Item = 0;
+  SendMessageTimeoutW(Tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 2000, &Item);
+  if (!Item) return L"";
+  TRemote Remote(Process, sizeof(TVITEMW) + 512 * sizeof(wchar_t));
+  TVITEMW Query{};
+  Query.mask = TVIF_TEXT;
+  Query.hItem = reinterpret_cast<HTREEITEM>(Item);
+  Query.cchTextMax = 512;
+  Query.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(Remote.Address()) + sizeof Query);
+  Remote.Write(0, &Query, sizeof Query);
+  DWORD_PTR Result = 0;
+  SendMessageTimeoutW(Tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(Remote.Address()),
+                      SMTO_ABORTIFHUNG, 2000, &Result);
+  wchar_t Text[512] = {};
+  Remote.Read(sizeof Query, Text, sizeof Text - sizeof(wchar_t));
+  return Text;
+}
+
 class TProgram {
  public:
   bool Start() {
@@ -197,12 +217,29 @@ TEST(SearchFilesExe, SearchesAFolderChosenInTheBrowserAndShowsTheHits) {
   const std::wstring Folder = Root.wstring();
   TRemote Path(Program.Process(), (Folder.size() + 1) * sizeof(wchar_t));
   ASSERT_TRUE(Path.Write(0, Folder.c_str(), (Folder.size() + 1) * sizeof(wchar_t)));
-  DWORD_PTR Result = 0;
-  SendMessageTimeoutW(Browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(Path.Address()),
-                      SMTO_ABORTIFHUNG, 5000, &Result);
+  // The browser fills its folder tree after it shows: select the folder until the tree's
+  // selected item is it.
+  HWND Tree = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] { return (Tree = Find(ChildrenOf(Browser), L"SysTreeView32", nullptr)) != nullptr; },
+      10000));
+  const std::wstring Leaf = Root.filename().wstring();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        DWORD_PTR Result = 0;
+        SendMessageTimeoutW(Browser, BFFM_SETSELECTIONW, TRUE,
+                            reinterpret_cast<LPARAM>(Path.Address()), SMTO_ABORTIFHUNG, 5000,
+                            &Result);
+        return SelectedTreeText(Program.Process(), Tree) == Leaf;
+      },
+      15000))
+      << "the browser did not select the folder";
   PostMessageW(Browser, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return SendMessageW(Folders, LB_GETCOUNT, 0, 0) == 1; }, 15000))
       << "the chosen folder did not reach the folder list";
+  wchar_t Chosen[MAX_PATH] = {};
+  SendMessageW(Folders, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(Chosen));
+  EXPECT_EQ(std::wstring(Chosen), Folder) << "the folder chosen in the browser";
 
   // The names, typed into "Files to Find".
   const std::wstring Names = L"readme.txt, license";
@@ -211,8 +248,12 @@ TEST(SearchFilesExe, SearchesAFolderChosenInTheBrowserAndShowsTheHits) {
   ASSERT_TRUE(WaitFor([&] { return TextOf(Memo) == Names; }, 10000)) << "typing";
 
   PostMessageW(Search, BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return TextOf(Status) == L"Search complete. 3 file(s) found"; }, 30000))
-      << "status: " << std::string(TextOf(Status).begin(), TextOf(Status).end());
+  const bool Complete =
+      WaitFor([&] { return TextOf(Status) == L"Search complete. 3 file(s) found"; }, 30000);
+  const std::wstring Shown = TextOf(Status);
+  ASSERT_TRUE(Complete) << "status: " << std::string(Shown.begin(), Shown.end()) << ", folders "
+                        << SendMessageW(Folders, LB_GETCOUNT, 0, 0) << ", rows "
+                        << SendMessageW(List, LVM_GETITEMCOUNT, 0, 0);
   ASSERT_EQ(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0), 3);
   // Sorted by name, ascending, in byte order: capitals first.
   EXPECT_EQ(CellOf(Program.Process(), List, 0, 0), L"README.TXT");
