@@ -17,6 +17,9 @@ constexpr wchar_t FormClass[] = L"CorvantisForm";
 constexpr wchar_t PanelClass[] = L"CorvantisPanel";
 constexpr wchar_t SplitterClass[] = L"CorvantisSplitter";
 constexpr UINT_PTR SubclassId = 1;
+// Posted to a list view to put the shared layer's selection on it once the current handler is
+// done: the posted message comes before the next input, and many changes cost one re-apply.
+constexpr UINT ApplySelectionMessage = WM_APP + 1;
 
 std::wstring ToWide(const std::string& Text) {
   const WideString W = NarrowToWide(Text);
@@ -609,6 +612,8 @@ void TWinListViewPeer::ApplySelection() {
 }
 
 void TWinListViewPeer::ReadSelection() {
+  // The user acted on what the control showed; a re-apply still waiting would undo it.
+  FApplyPending = false;
   std::vector<int> Rows;
   const int Count = List().Count();
   int I = -1;
@@ -620,6 +625,19 @@ void TWinListViewPeer::ReadSelection() {
   ReadAnchors();
 }
 
+void TWinListViewPeer::ScheduleApply() {
+  if (FApplyPending) return;
+  FApplyPending = true;
+  PostMessageW(FHandle, ApplySelectionMessage, 0, 0);
+}
+
+void TWinListViewPeer::ApplyIfPending() {
+  if (!FApplyPending) return;
+  FApplyPending = false;
+  THoldPainting Hold(FHandle);
+  ApplySelection();
+}
+
 void TWinListViewPeer::RowsInserted(int, int) {
   // Rows are only ever appended: the rows shown keep their indices and states.
   THoldPainting Hold(FHandle);
@@ -628,15 +646,17 @@ void TWinListViewPeer::RowsInserted(int, int) {
 
 void TWinListViewPeer::RowsRemoved(int First, int Count) {
   TrackedRowsRemoved(First, Count);
-  THoldPainting Hold(FHandle);
-  SetItemCount();
-  ApplySelection();
+  {
+    THoldPainting Hold(FHandle);
+    SetItemCount();
+  }
+  ScheduleApply();
 }
 
 void TWinListViewPeer::RowsReordered() {
   RetrackIndices();
-  THoldPainting Hold(FHandle);
-  ApplySelection();
+  InvalidateRect(FHandle, nullptr, FALSE);
+  ScheduleApply();
 }
 
 void TWinListViewPeer::RowMoved(int, int) {
@@ -648,8 +668,7 @@ void TWinListViewPeer::RowChanged(int Index) {
 }
 
 void TWinListViewPeer::SelectionChanged() {
-  THoldPainting Hold(FHandle);
-  ApplySelection();
+  ScheduleApply();
 }
 
 int TWinListViewPeer::ItemAt(int X, int Y) const {
@@ -729,6 +748,11 @@ void TWinListViewPeer::ReadAnchors() {
 }
 
 LRESULT TWinListViewPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
+  if (Msg == ApplySelectionMessage) {
+    ApplyIfPending();
+    Handled = true;
+    return 0;
+  }
   switch (Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

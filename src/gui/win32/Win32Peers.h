@@ -131,7 +131,9 @@ class TWinProgressBarPeer : public TWinPeer {
 // for the cells it paints (LVN_GETDISPINFOW). It keeps selection, focus and the Shift-click
 // anchor by index, so after every change of order the peer puts them back from the shared
 // layer's rows; the focused and anchor rows are followed by identity. Painting is held around
-// every bulk change: selection changes with painting on are very slow at 100,000 rows.
+// every bulk change: selection changes with painting on are very slow at 100,000 rows. The
+// selection is put back once per turn of the message loop (a posted message, handled before
+// the next input), however many changes the program made meanwhile.
 class TWinListViewPeer : public TWinPeer {
  public:
   TWinListViewPeer(TWin32Backend& Backend, TListView& List);
@@ -152,12 +154,15 @@ class TWinListViewPeer : public TWinPeer {
 
  private:
   void SetItemCount();
+  void ScheduleApply();  // ApplySelection once the current handler is done
+  void ApplyIfPending();
   void ApplySelection();  // the shared layer's selection, focus and anchor onto the control
   void ReadSelection();   // the control's selection into the shared layer
   void ReadAnchors();     // which rows are focused and the Shift-click anchor
   void TrackedRowsRemoved(int First, int Count);
   void RetrackIndices();  // indices of the focused and anchor rows after a change of order
   std::vector<int> FColumnPixels;
+  bool FApplyPending = false;
   std::u16string FCell;
   // The focused row and the Shift-click anchor, by identity and by their last known index.
   TListItem* FFocusItem = nullptr;

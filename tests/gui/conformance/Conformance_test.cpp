@@ -67,6 +67,11 @@ class Conformance : public ::testing::Test {
       Captions.push_back(Form->List->Item(I).Caption());
     return Captions;
   }
+  int IndexOf(const std::string& Caption) const {
+    for (int I = 0; I < Form->List->Count(); ++I)
+      if (Form->List->Item(I).Caption() == Caption) return I;
+    return -1;
+  }
   TDesignPoint Middle(const TControl& Control) const {
     return {Control.Width() / 2, Control.Height() / 2};
   }
@@ -114,15 +119,6 @@ TEST_F(Conformance, AClickRaisesOnClickOnlyWhenEnabled) {
   Driver().Click(*Form->Search, Middle(*Form->Search));
   Driver().Settle();
   EXPECT_EQ(Clicks, 1);
-}
-
-TEST_F(Conformance, EnterOnAFocusedButtonClicksIt) {
-  int Clicks = 0;
-  Form->Cancel->OnClick = [&](TComponent&) { ++Clicks; };
-  Form->Cancel->SetFocus();
-  ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->Cancel; }));
-  Driver().PressKey(vkReturn);
-  EXPECT_TRUE(Driver().WaitUntil([&] { return Clicks == 1; })) << Clicks;
 }
 
 TEST_F(Conformance, TextTravelsBothWaysWithCrLf) {
@@ -212,6 +208,7 @@ TEST_F(Conformance, SelectionTravelsBothWaysAndSurvivesReorders) {
   SortByCaption(-1);
   Form->List->AlphaSort();
   EXPECT_EQ(SelectedCaptions(), (std::vector<std::string>{"h", "d"}));
+  Driver().Settle();
   EXPECT_EQ(Driver().NativeSelection(*Form->List), LayerSelection());
   EXPECT_EQ(Driver().NativeRows(*Form->List), LayerRows());
 
@@ -222,21 +219,29 @@ TEST_F(Conformance, SelectionTravelsBothWaysAndSurvivesReorders) {
   Form->List->EndUpdate();
   Driver().Settle();
   EXPECT_EQ(SelectedCaptions(), (std::vector<std::string>{"h", "d"}));
+  Driver().Settle();
   EXPECT_EQ(Driver().NativeSelection(*Form->List), LayerSelection());
 
-  // A Shift-click after the reorders extends from the row last clicked ("f", now row 4),
-  // wherever it went: z j i h f d b.
-  Driver().Click(*Form->List, Driver().RowPoint(*Form->List, 6), ssShift);  // "b"
+  // A Shift-click after a reorder extends from the row last clicked, wherever it went.
+  Driver().Click(*Form->List, Driver().RowPoint(*Form->List, IndexOf("f")));
+  ASSERT_TRUE(
+      Driver().WaitUntil([&] { return SelectedCaptions() == std::vector<std::string>{"f"}; }));
+  SortByCaption(1);
+  Form->List->AlphaSort();  // b d f h i j z
+  Driver().Click(*Form->List, Driver().RowPoint(*Form->List, IndexOf("i")), ssShift);
   ASSERT_TRUE(Driver().WaitUntil([&] { return Form->List->SelCount() == 3; }))
       << ::testing::PrintToString(SelectedCaptions());
-  EXPECT_EQ(SelectedCaptions(), (std::vector<std::string>{"f", "d", "b"}));
+  EXPECT_EQ(SelectedCaptions(), (std::vector<std::string>{"f", "h", "i"}));
+  Driver().Settle();
   EXPECT_EQ(Driver().NativeSelection(*Form->List), LayerSelection());
 
   // The program's selection shows in the widget.
   Form->List->ClearSelection();
   Form->List->Item(0).SetSelected(true);
+  Driver().Settle();
   EXPECT_EQ(Driver().NativeSelection(*Form->List), (std::vector<int>{0}));
   Form->List->DeleteItem(0);
+  Driver().Settle();
   EXPECT_TRUE(Driver().NativeSelection(*Form->List).empty());
 }
 

@@ -125,6 +125,16 @@ TEST(Win32Dpi, TheLayoutIsScaledToTheScreen) {
   EXPECT_GE(LabelRect.right, Text.cx);
 }
 
+// As on every Windows dialog.
+TEST_F(Win32Peers, EnterOnAFocusedButtonClicksIt) {
+  int Clicks = 0;
+  Form->Cancel->OnClick = [&](TComponent&) { ++Clicks; };
+  Form->Cancel->SetFocus();
+  ASSERT_TRUE(Win().WaitUntil([&] { return Win().NativeFocus(*Form) == Form->Cancel; }));
+  Win().PressKey(vkReturn);
+  EXPECT_TRUE(Win().WaitUntil([&] { return Clicks == 1; })) << Clicks;
+}
+
 TEST_F(Win32Peers, ClosingTheWindowClosesTheFormOnce) {
   int Closed = 0;
   Form->OnClosed = [&] { ++Closed; };
