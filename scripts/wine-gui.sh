@@ -23,6 +23,8 @@ fi
 home=$(mktemp -d /tmp/sf-home.XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.local/share/Trash/files" "$home/.local/share/Trash/info"
+# The trash follows HOME only while XDG_DATA_HOME does not point elsewhere.
+unset XDG_DATA_HOME
 status=0
 if [ -n "${DISPLAY:-}" ]; then
   HOME=$home wine "$@" || status=$?
