@@ -30,6 +30,18 @@ double MsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
+// CPU time of this thread (user + kernel), ms: on a machine shared with other work the wall
+// time of a batch says more about the neighbours than about the list.
+double ThreadCpuMs() {
+  FILETIME Created, Exited, Kernel, User;
+  GetThreadTimes(GetCurrentThread(), &Created, &Exited, &Kernel, &User);
+  auto Ms = [](const FILETIME& T) {
+    return static_cast<double>((static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime) /
+           10000.0;
+  };
+  return Ms(Kernel) + Ms(User);
+}
+
 class TBenchForm : public TForm {
  public:
   TBenchForm() {
@@ -103,16 +115,26 @@ int main(int argc, char** argv) {
     if (Round == 1)
       std::printf("%d rows in batches of %d, sorted descending, at %d dpi\n", TotalRows, BatchRows,
                   Win32BackendOf(*Form)->Dpi());
-    std::vector<double> Batches;
+    std::vector<double> Batches, BatchesCpu, AddCpu;
     double WorstLayer = 0;
     const auto Start = TClock::now();
     for (int First = 0; First < TotalRows; First += BatchRows) {
       const auto BatchStart = TClock::now();
+      const double CpuStart = ThreadCpuMs();
       AddBatch(*Form, Names, First, Data);
+      AddCpu.push_back(ThreadCpuMs() - CpuStart);
       WorstLayer = std::max(WorstLayer, MsSince(BatchStart));
       ShowNow(*Form);
       Batches.push_back(MsSince(BatchStart));
+      BatchesCpu.push_back(ThreadCpuMs() - CpuStart);
     }
+    std::vector<double> SortedCpu = BatchesCpu;
+    std::sort(SortedCpu.begin(), SortedCpu.end());
+    std::sort(AddCpu.begin(), AddCpu.end());
+    std::printf(
+        "round %d: batches, CPU time of the window's thread: worst %.1f ms, median %.1f "
+        "ms; rows added and the control told, before painting: median %.1f ms\n",
+        Round, SortedCpu.back(), SortedCpu[SortedCpu.size() / 2], AddCpu[AddCpu.size() / 2]);
     const double Total = MsSince(Start);
     std::vector<double> Sorted = Batches;
     std::sort(Sorted.begin(), Sorted.end());
@@ -127,15 +149,19 @@ int main(int argc, char** argv) {
     for (int I = 0; I < TotalRows; I += 100)
       Form->List->Item(I).SetSelected(true);
     ShowNow(*Form);
-    double WorstResort = 0, WorstSort = 0;
+    double WorstResort = 0, WorstSort = 0, WorstResortCpu = 0;
     for (int Click = 0; Click < 3; ++Click) {
       const auto ResortStart = TClock::now();
+      const double CpuStart = ThreadCpuMs();
       Form->Order = -Form->Order;
       Form->List->AlphaSort();
       WorstSort = std::max(WorstSort, MsSince(ResortStart));
       ShowNow(*Form);
       WorstResort = std::max(WorstResort, MsSince(ResortStart));
+      WorstResortCpu = std::max(WorstResortCpu, ThreadCpuMs() - CpuStart);
     }
+    std::printf("round %d: re-sort, CPU time of the window's thread: worst %.1f ms\n", Round,
+                WorstResortCpu);
     std::printf(
         "round %d: re-sort of %d rows with %d selected, worst of 3: %.1f ms (the shared "
         "layer's sort at most %.1f ms)\n",

@@ -67,7 +67,7 @@ class THoldPainting {
   }
   ~THoldPainting() {
     SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(FHandle, nullptr, TRUE);
+    InvalidateRect(FHandle, nullptr, FALSE);
   }
   THoldPainting(const THoldPainting&) = delete;
   THoldPainting& operator=(const THoldPainting&) = delete;
@@ -634,6 +634,12 @@ void TWinListViewPeer::ScheduleApply() {
 void TWinListViewPeer::ApplyIfPending() {
   if (!FApplyPending) return;
   FApplyPending = false;
+  // Nothing selected, focused or anchored on either side (rows streaming in before the user
+  // touched the list): nothing to put back, and no repaint.
+  if (List().SelCount() == 0 && FFocusIndex < 0 && FMarkIndex < 0 &&
+      SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0) == 0 &&
+      SendMessageW(FHandle, LVM_GETSELECTIONMARK, 0, 0) < 0)
+    return;
   THoldPainting Hold(FHandle);
   ApplySelection();
 }
