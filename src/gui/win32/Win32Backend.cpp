@@ -297,9 +297,19 @@ void TWinFormPeer::PlaceByClientSize() {
     AdjustForDpi(&R, Style, FALSE, ExStyle, static_cast<UINT>(FBackend.Dpi()));
   else
     AdjustWindowRectEx(&R, Style, FALSE, ExStyle);
+  const int Width = R.right - R.left, Height = R.bottom - R.top;
+  int X = FBackend.Scale(Form().Left()), Y = FBackend.Scale(Form().Top());
+  // The design position, scaled, may push a scaled window off a small screen: keep it on the
+  // work area of its monitor where it fits.
+  MONITORINFO Monitor{};
+  Monitor.cbSize = sizeof Monitor;
+  if (GetMonitorInfoW(MonitorFromPoint(POINT{X, Y}, MONITOR_DEFAULTTONEAREST), &Monitor)) {
+    const RECT& Work = Monitor.rcWork;
+    X = std::max<int>(Work.left, std::min<int>(X, Work.right - Width));
+    Y = std::max<int>(Work.top, std::min<int>(Y, Work.bottom - Height));
+  }
   FSyncing = true;
-  SetWindowPos(FHandle, nullptr, FBackend.Scale(Form().Left()), FBackend.Scale(Form().Top()),
-               R.right - R.left, R.bottom - R.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(FHandle, nullptr, X, Y, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
   FSyncing = false;
 }
 
