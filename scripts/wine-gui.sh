@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine for the tests that make windows:
 #   scripts/wine-gui.sh PROGRAM.exe [ARGS...]
-# With DISPLAY set (scripts/test-all.sh runs the Windows tests inside one xvfb-run) the program
-# uses that display. Without one it gets a virtual display of its own (xvfb-run); the prefix's
-# wineserver is waited for first, since a server still running from an earlier display would
-# keep every new window on that dead display.
+# The display is DISPLAY, or the prefix's virtual display (scripts/wine-run.sh).
 # The prefix ($WINEPREFIX) gets Managed=N for wine's X11 driver (there is no window manager here:
 # otherwise every window takes 2 s to close) and LogPixels=$SF_DPI (96 unless set). HOME is a
 # fresh folder with an empty trash, so that a delete to the recycle bin lands there: without a
@@ -13,8 +10,9 @@ set -euo pipefail
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 dpi=${SF_DPI:-96}
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || true
+run="$(dirname "$0")/wine-run.sh"
+"$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+"$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || true
 # wine's own fonts (fonts-wine) in the prefix: Tahoma instead of DejaVu Sans for every face.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] && [ ! -e "$fonts/tahoma.ttf" ]; then
@@ -26,10 +24,5 @@ mkdir -p "$home/.local/share/Trash/files" "$home/.local/share/Trash/info"
 # The trash follows HOME only while XDG_DATA_HOME does not point elsewhere.
 unset XDG_DATA_HOME
 status=0
-if [ -n "${DISPLAY:-}" ]; then
-  HOME=$home wine "$@" || status=$?
-else
-  timeout 120 wineserver -w || true
-  HOME=$home xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@" || status=$?
-fi
+HOME=$home "$run" "$@" || status=$?
 exit $status
