@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/winTestHelpers.h"
+
 namespace {
 
 std::wstring ProgramPath;
@@ -261,6 +263,33 @@ TEST(SearchFilesExe, SearchesAFolderChosenInTheBrowserAndShowsTheHits) {
   EXPECT_EQ(CellOf(Program.Process(), List, 2, 0), L"readme.txt");
   EXPECT_EQ(CellOf(Program.Process(), List, 0, 1), (Root / "docs" / "deeper").wstring());
   EXPECT_EQ(CellOf(Program.Process(), List, 1, 2), L"11");  // "src/license"
+
+  // Delete: the selected hit goes to the recycle bin after the shell's question, and its row
+  // leaves the list. (scripts/wine-gui.sh gives the program a fresh HOME: its trash.)
+  {
+    TRemote State(Program.Process(), sizeof(LVITEMW));
+    LVITEMW Item{};
+    Item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    Item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(State.Write(0, &Item, sizeof Item));
+    DWORD_PTR Done = 0;
+    SendMessageTimeoutW(List, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(State.Address()),
+                        SMTO_ABORTIFHUNG, 2000, &Done);  // readme.txt
+  }
+  PostMessageW(List, WM_KEYDOWN, VK_DELETE, 1);
+  PostMessageW(List, WM_KEYUP, VK_DELETE, 0xC0000001);
+  HWND Question = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (Question = DialogOf(Program.Id(), Main)) != nullptr; }, 15000))
+      << "the shell did not ask";
+  PostMessageW(Question, WM_COMMAND, IDYES, 0);
+  const std::filesystem::path Deleted = Root / "docs" / "readme.txt";
+  EXPECT_TRUE(WaitFor([&] { return SendMessageW(List, LVM_GETITEMCOUNT, 0, 0) == 2; }, 15000))
+      << "the row of the deleted file stays";
+  EXPECT_FALSE(std::filesystem::exists(Deleted));
+  // In the trash, not deleted for good.
+  EXPECT_EQ(TWineTrash::TakeItemsFrom(L"docs"), std::vector<std::string>{"readme.txt"});
+  EXPECT_EQ(CellOf(Program.Process(), List, 0, 0), L"README.TXT");
+  EXPECT_EQ(CellOf(Program.Process(), List, 1, 0), L"license");
 
   // Closing the window ends the program.
   PostMessageW(Main, WM_CLOSE, 0, 0);
