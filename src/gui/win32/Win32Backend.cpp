@@ -297,7 +297,15 @@ void TWinFormPeer::PlaceByClientSize() {
     AdjustForDpi(&R, Style, FALSE, ExStyle, static_cast<UINT>(FBackend.Dpi()));
   else
     AdjustWindowRectEx(&R, Style, FALSE, ExStyle);
-  const int Width = R.right - R.left, Height = R.bottom - R.top;
+  int Width = R.right - R.left, Height = R.bottom - R.top;
+  // The frame the window has now, where it can be measured: it is what the system draws (under
+  // wine without a window manager it can differ from the computed one).
+  RECT Outer{}, Inner{};
+  if (!IsIconic(FHandle) && GetWindowRect(FHandle, &Outer) && GetClientRect(FHandle, &Inner) &&
+      Inner.right > 0 && Inner.bottom > 0) {
+    Width = FBackend.Scale(Form().ClientWidth()) + (Outer.right - Outer.left) - Inner.right;
+    Height = FBackend.Scale(Form().ClientHeight()) + (Outer.bottom - Outer.top) - Inner.bottom;
+  }
   int X = FBackend.Scale(Form().Left()), Y = FBackend.Scale(Form().Top());
   // The design position, scaled, may push a scaled window off a small screen: keep it on the
   // work area of its monitor where it fits.

@@ -135,6 +135,45 @@ TEST_F(Win32Peers, EnterOnAFocusedButtonClicksIt) {
   EXPECT_TRUE(Win().WaitUntil([&] { return Clicks == 1; })) << Clicks;
 }
 
+// A move to a monitor of another resolution (WM_DPICHANGED, per-monitor awareness v2):
+// fonts, bounds, column widths and item heights follow, and the layout in design units stays.
+TEST(Win32Dpi, AChangeOfResolutionRescalesTheWindow) {
+  auto Form = CreateForm<TTestForm>();
+  ASSERT_TRUE(Win().ShowAndWait(*Form));
+  TWin32Backend& Backend = *Win32BackendOf(*Form);
+  const int Before = Backend.Dpi(), After = Before + 48;  // 96 -> 144, 144 -> 192
+  HWND Window = Win32HandleOf(*Form);
+  auto SendDpi = [&](int Dpi) {
+    RECT Suggested{};
+    GetWindowRect(Window, &Suggested);
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi), reinterpret_cast<LPARAM>(&Suggested));
+    Win().Settle();
+  };
+  SendDpi(After);
+  EXPECT_EQ(Backend.Dpi(), After);
+  RECT Client{};
+  GetClientRect(Window, &Client);
+  EXPECT_EQ(Client.right, MulDiv(500, After, 96));
+  EXPECT_EQ(Client.bottom, MulDiv(300, After, 96));
+  EXPECT_EQ(Form->ClientWidth(), 500);  // the design stays
+  EXPECT_EQ(Form->ClientHeight(), 300);
+  EXPECT_EQ(SendMessageW(Win32HandleOf(*Form->List), LVM_GETCOLUMNWIDTH, 0, 0),
+            MulDiv(100, After, 96));
+  EXPECT_EQ(SendMessageW(Win32HandleOf(*Form->ListBox), LB_GETITEMHEIGHT, 0, 0),
+            MulDiv(Form->ListBox->ItemHeight, After, 96));
+  LOGFONTW Face{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Win32HandleOf(*Form->Memo), WM_GETFONT, 0, 0)),
+             sizeof Face, &Face);
+  EXPECT_EQ(-Face.lfHeight, MulDiv(11, After, 96));
+  for (TControl* C : std::vector<TControl*>{Form->Memo, Form->List, Form->Search, Form->VSplit})
+    EXPECT_EQ(Win().NativeBounds(*C), C->Bounds()) << C->Name;
+
+  SendDpi(Before);
+  EXPECT_EQ(Backend.Dpi(), Before);
+  GetClientRect(Window, &Client);
+  EXPECT_EQ(Client.right, MulDiv(500, Before, 96));
+}
+
 TEST_F(Win32Peers, ClosingTheWindowClosesTheFormOnce) {
   int Closed = 0;
   Form->OnClosed = [&] { ++Closed; };
