@@ -39,6 +39,8 @@ for preset in $presets; do
     fi
     export WINEDEBUG=-all
     timeout 300 wineboot -i >/dev/null 2>&1 || true
+    # Its server ends before the tests start them again on the virtual display below.
+    timeout 120 wineserver -w || true
   fi
   if ! cmake --preset "$preset" >"/tmp/sf-$preset-configure.log" 2>&1; then
     tail -n 40 "/tmp/sf-$preset-configure.log"; note_failure "$preset: configure"; continue
@@ -49,7 +51,14 @@ for preset in $presets; do
   fi
   echo "=== $preset: test"
   log="/tmp/sf-$preset-test.log"
-  ctest --preset "$preset" -j "$jobs" --timeout 900 2>&1 | tee "$log"
+  if [ "$preset" = mingw ]; then
+    # One virtual display for every Windows test: the window tests (scripts/wine-gui.sh) and the
+    # others share the prefix's wineserver, which keeps to the display it started with.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --preset "$preset" -j "$jobs" --timeout 900 2>&1 | tee "$log"
+  else
+    ctest --preset "$preset" -j "$jobs" --timeout 900 2>&1 | tee "$log"
+  fi
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$summary" ]; then note_failure "$preset: no test summary"; continue; fi
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")

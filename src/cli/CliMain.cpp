@@ -139,7 +139,7 @@ int Run(const std::vector<std::string>& Args) {
   std::unique_ptr<TMissingNames> Missing;
   if (Options.Missing) Missing = std::make_unique<TMissingNames>(Options.Names);
   // Without an order to make, hits are printed as they arrive; otherwise they are held.
-  const bool Streaming = !Options.Missing && Options.Sort == TSortColumn::None && !Options.Reverse;
+  const bool Streaming = !Options.Missing && !Options.Sort && !Options.Reverse;
   std::vector<const TFileFound*> Held;
   TProgressLine Progress(Options.Progress && IsTerminal(2), IsTerminal(1));
   Progress.Show(0.0f, 0);

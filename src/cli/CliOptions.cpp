@@ -163,13 +163,13 @@ class TParser {
         return true;
       case TOptionId::Sort:
         if (Value == "name") {
-          FOptions.Sort = TSortColumn::Name;
+          FOptions.Sort = rcName;
         } else if (Value == "location") {
-          FOptions.Sort = TSortColumn::Location;
+          FOptions.Sort = rcLocation;
         } else if (Value == "size") {
-          FOptions.Sort = TSortColumn::Size;
+          FOptions.Sort = rcSize;
         } else if (Value == "type") {
-          FOptions.Sort = TSortColumn::Type;
+          FOptions.Sort = rcType;
         } else {
           Error = "unknown sort key '" + OneLineText(Value) + "' for " + Spelling(Def, AsShort) +
                   " (name, location, size or type)";
@@ -298,7 +298,7 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
 
   if (Options.Missing) {
     if (Options.Long) return Fail("--missing prints names: it cannot be combined with --long");
-    if (Options.Sort != TSortColumn::None)
+    if (Options.Sort)
       return Fail("--missing prints names in the order given: it cannot be combined with --sort");
     if (Options.Reverse)
       return Fail("--missing prints names in the order given: it cannot be combined with -r");

@@ -11,23 +11,23 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/SearchThread.h"
 #include "platform/Text.h"
-
-enum class TSortColumn { None, Name, Location, Size, Type };
 
 struct TCliOptions {
   TStringList Names;            // every name of every names text, in order; empty names dropped
   TStringList Folders;          // as given; "." when none was given
   bool Long = false;            // -l: Name TAB Location TAB Size TAB Type
   bool NullTerminated = false;  // -0: records end with NUL instead of LF
-  TSortColumn Sort = TSortColumn::None;
-  bool Reverse = false;  // -r: reverses the sort, or the order found without --sort
-  bool Missing = false;  // --missing: print the names that matched nothing
-  bool Progress = true;  // cleared by --no-progress
+  std::optional<TResultColumn> Sort;  // --sort; none: the order found
+  bool Reverse = false;               // -r: reverses the sort, or the order found without --sort
+  bool Missing = false;               // --missing: print the names that matched nothing
+  bool Progress = true;               // cleared by --no-progress
   bool Help = false;
   bool Version = false;
 };

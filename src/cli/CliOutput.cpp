@@ -4,30 +4,19 @@
 #include <cmath>
 #include <numeric>
 
-void SortFound(std::vector<const TFileFound*>& Hits, TSortColumn Column, bool Reverse) {
-  if (Column == TSortColumn::None) {
+void SortFound(std::vector<const TFileFound*>& Hits, std::optional<TResultColumn> Column,
+               bool Reverse) {
+  if (!Column) {
     if (Reverse) std::reverse(Hits.begin(), Hits.end());
     return;
   }
-  // The narrow keys are made once per hit instead of twice per comparison.
-  struct TKey {
-    NarrowString Text;
-    int64_t Size = 0;
-  };
-  std::vector<TKey> Keys(Hits.size());
-  for (std::size_t I = 0; I < Hits.size(); ++I) {
-    if (Column == TSortColumn::Size) {
-      Keys[I].Size = Hits[I]->Size;
-    } else {
-      WideToNarrow(Column == TSortColumn::Location ? Hits[I]->Folder : Hits[I]->Name, Keys[I].Text);
-    }
-  }
+  // The keys are made once per hit instead of twice per comparison.
+  std::vector<THitKey> Keys(Hits.size());
+  for (std::size_t I = 0; I < Hits.size(); ++I)
+    MakeHitKey(*Hits[I], *Column, Keys[I]);
   const int Order = Reverse ? -1 : 1;
   auto Compare = [&](std::size_t A, std::size_t B) {
-    int C = Column == TSortColumn::Size
-                ? (Keys[A].Size < Keys[B].Size ? -1 : (Keys[A].Size > Keys[B].Size ? 1 : 0))
-                : CompareBytes(Keys[A].Text, Keys[B].Text);
-    return Order * C < 0;
+    return Order * CompareHitKeys(Keys[A], Keys[B], *Column) < 0;
   };
   std::vector<std::size_t> Index(Hits.size());
   std::iota(Index.begin(), Index.end(), std::size_t{0});

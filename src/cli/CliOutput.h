@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,11 @@
 #include "engine/SearchThread.h"
 #include "platform/Text.h"
 
-// Orders the hits as the window's column comparison does: byte order of the narrow forms of
-// the names (Name and Type) or of the folders (Location), or signed order of the sizes; Reverse
-// negates it. Stable: hits with equal keys keep the order found, also when reversed.
-// TSortColumn::None keeps the order found, or reverses it.
-void SortFound(std::vector<const TFileFound*>& Hits, TSortColumn Column, bool Reverse);
+// Orders the hits by a column with the window's ordering (CompareHitKeys); Reverse negates it.
+// Stable: hits with equal keys keep the order found, also when reversed. Without a column the order
+// found is kept, or reversed.
+void SortFound(std::vector<const TFileFound*>& Hits, std::optional<TResultColumn> Column,
+               bool Reverse);
 
 // Gives the type description of a full path (the Type column of --long).
 using TTypeNameFunc = std::function<WideString(const WideString& Path)>;

@@ -31,6 +31,27 @@ struct TFileFound {
   bool IsDirectory = false;
 };
 
+// The columns of a list of hits, left to right (the window's result list, the command line's
+// --sort keys), and the one ordering of hits by a column:
+//   Name, Type   byte order of the narrow forms of Name (the type text is never compared)
+//   Location     byte order of the narrow forms of Folder
+//   Size         signed 64-bit order of Size
+// Byte order compares unsigned bytes; at the first difference the smaller byte goes first, else
+// the shorter string: ordinal, case-sensitive, locale-free ("B.txt" before "a.txt").
+enum TResultColumn : int32_t { rcName = 0, rcLocation = 1, rcSize = 2, rcType = 3 };
+
+// A hit's sort key for a column, made once so that a sort does not convert per comparison.
+struct THitKey {
+  NarrowString Text;  // Name, Location, Type
+  int64_t Size = 0;   // Size
+};
+void MakeHitKey(const TFileFound& Hit, TResultColumn Column, THitKey& Key);
+// -1, 0 or +1 as A goes before, with or after B in ascending order by Column.
+int CompareHitKeys(const THitKey& A, const THitKey& B, TResultColumn Column);
+// The same for two hits, with two scratch keys that the caller keeps between calls.
+int CompareHits(const TFileFound& A, const TFileFound& B, TResultColumn Column, THitKey& KeyA,
+                THitKey& KeyB);
+
 // One folder of the walk's queue.
 struct TScanPath {
   TScanPath(WideString APath, int32_t ANext) : Path(std::move(APath)), Next(ANext) {}

@@ -2,25 +2,11 @@
 
 #include <cwchar>
 
+#include "platform/winScoped.h"
+
 namespace {
 
 constexpr std::size_t MaxNameLength = 260;
-
-// Owns a find handle; FindClose on destruction.
-class TFindHandle {
- public:
-  explicit TFindHandle(HANDLE Handle) : FHandle(Handle) {}
-  ~TFindHandle() {
-    if (Valid()) ::FindClose(FHandle);
-  }
-  TFindHandle(const TFindHandle&) = delete;
-  TFindHandle& operator=(const TFindHandle&) = delete;
-  bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return FHandle; }
-
- private:
-  HANDLE FHandle;
-};
 
 void SetName(const WIN32_FIND_DATAW& Data, TFileItem& Item) {
   const std::size_t Length = ::wcsnlen(Data.cFileName, MaxNameLength);

@@ -9,6 +9,24 @@
 // Peers are owned by their control and die before it; the children's peers die before their
 // container's. A new peer reads the control's whole state when it is made; afterwards each
 // notification below comes after the change it reports. Main thread only.
+//
+// What every backend honours:
+// - Units. Everything at this seam is in design units, pixels at 96 dpi: bounds, font heights,
+//   column widths, ItemHeight, and the coordinates a peer reports (mouse positions, ItemAt, a
+//   splitter's drag). A backend scales to its screen (Win32: by the window's dpi / 96; Qt 6
+//   works in device-independent pixels already) and scales what it reports back.
+// - Read once, when the peer is made: a form's Font and Color, TListView::MultiSelect, RowSelect
+//   and SortType (the layer sorts; a peer never does), TListBox::ItemHeight,
+//   TProgressBar::Smooth, TSplitter::MinSize (the layer applies it). Changing them later does
+//   not reach a peer that exists.
+// - A form's Bounds() are its outer rectangle on the screen (frame and title bar included); its
+//   ClientWidth and ClientHeight are the client area that the children are laid out in. A
+//   backend places the window by its client size (the frame is the platform's, not the design
+//   frame TForm::FrameWidth/FrameHeight) and at Bounds' Left and Top, and reports a resize by
+//   the user with TForm::NativeResize (client size) and a close with TForm::NativeClosed.
+// - Splitters: a peer reports only the mouse (TSplitter::NativeDragStart/Move/End) and shows
+//   the resize cursor that TSplitter::Vertical gives; the layer moves the bar.
+// - Keyboard order is TForm::TabOrderList; a peer reports focus it took with NativeFocus.
 #pragma once
 
 #include <memory>
@@ -67,10 +85,19 @@ class TTimerPeer {
   virtual void Changed() {}  // Enabled() or Interval() changed
 };
 
+// One factory per control class; TControl::MakePeer picks the one for its class.
 class TBackend {
  public:
   virtual ~TBackend() = default;
-  virtual std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateFormPeer(TForm& Form) = 0;
+  virtual std::unique_ptr<TControlPeer> CreatePanelPeer(TPanel& Panel) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateSplitterPeer(TSplitter& Splitter) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateLabelPeer(TLabel& Label) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateButtonPeer(TButton& Button) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateMemoPeer(TMemo& Memo) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateListBoxPeer(TListBox& ListBox) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateProgressBarPeer(TProgressBar& Bar) = 0;
+  virtual std::unique_ptr<TControlPeer> CreateListViewPeer(TListView& List) = 0;
   virtual std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) = 0;
   // The width of a line of text in design units in the given font, or -1 to leave it to the
   // shared estimate. May be called before any peer exists (labels measure while a form loads).

@@ -139,7 +139,32 @@ void TControl::NativeKeyUp(uint16_t, TShiftState) {}
 void TControl::NativeMouseMove(TShiftState, int, int) {}
 
 void TControl::CreatePeer() {
-  if (TBackend* Backend = CurrentBackend()) FPeer = Backend->CreatePeer(*this);
+  if (TBackend* Backend = CurrentBackend()) FPeer = MakePeer(*Backend);
+}
+
+std::unique_ptr<TControlPeer> TPanel::MakePeer(TBackend& Backend) {
+  return Backend.CreatePanelPeer(*this);
+}
+std::unique_ptr<TControlPeer> TSplitter::MakePeer(TBackend& Backend) {
+  return Backend.CreateSplitterPeer(*this);
+}
+std::unique_ptr<TControlPeer> TLabel::MakePeer(TBackend& Backend) {
+  return Backend.CreateLabelPeer(*this);
+}
+std::unique_ptr<TControlPeer> TButton::MakePeer(TBackend& Backend) {
+  return Backend.CreateButtonPeer(*this);
+}
+std::unique_ptr<TControlPeer> TMemo::MakePeer(TBackend& Backend) {
+  return Backend.CreateMemoPeer(*this);
+}
+std::unique_ptr<TControlPeer> TListBox::MakePeer(TBackend& Backend) {
+  return Backend.CreateListBoxPeer(*this);
+}
+std::unique_ptr<TControlPeer> TProgressBar::MakePeer(TBackend& Backend) {
+  return Backend.CreateProgressBarPeer(*this);
+}
+std::unique_ptr<TControlPeer> TForm::MakePeer(TBackend& Backend) {
+  return Backend.CreateFormPeer(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,6 +331,38 @@ TControl* TSplitter::ResizedControl() const {
     if (Touches) return Sibling.get();
   }
   return nullptr;
+}
+
+bool TSplitter::Vertical() const {
+  switch (FAlign) {
+    case TAlign::alLeft:
+    case TAlign::alRight:
+      return true;
+    case TAlign::alTop:
+    case TAlign::alBottom:
+      return false;
+    default:
+      return Width() < Height();
+  }
+}
+
+void TSplitter::NativeDragStart(int X, int Y) {
+  FDragging = true;
+  FPressAt = Vertical() ? X : Y;
+  FBarAtPress = Vertical() ? Left() : Top();
+}
+
+void TSplitter::NativeDragMove(int X, int Y) {
+  if (!FDragging) return;
+  // The step asked for is measured from where the bar is now, so a drag that MinSize held back
+  // picks up again exactly where the pointer is.
+  const int Wanted = FBarAtPress + (Vertical() ? X : Y) - FPressAt;
+  const int Delta = Wanted - (Vertical() ? Left() : Top());
+  if (Delta != 0) DragBy(Delta);
+}
+
+void TSplitter::NativeDragEnd() {
+  FDragging = false;
 }
 
 void TSplitter::DragBy(int Delta) {
@@ -530,8 +587,16 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
+  if (FClosed) return;  // the window is gone already, or going
   FClosed = true;
   if (FPeer) FPeer->Close();
+  if (OnClosed) OnClosed();
+}
+
+void TForm::NativeClosed() {
+  if (FClosed) return;
+  FClosed = true;
+  if (OnClosed) OnClosed();
 }
 
 TTimer* TForm::AddTimer() {

@@ -40,6 +40,7 @@ class TListColumn;
 class TTimer;
 class TControlPeer;
 class TTimerPeer;
+class TBackend;
 struct TFont;
 
 // The sender of an event: the control or timer that raised it.
@@ -59,8 +60,9 @@ using TShiftState = uint32_t;
 inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
                              ssMiddle = 32, ssDouble = 64;
 
-// Virtual-key codes the window looks at (the values of the Windows VK_ constants).
-inline constexpr uint16_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_DELETE = 46;
+// Virtual-key codes the window looks at (the values of the Windows virtual keys). Named apart
+// from <windows.h>'s VK_ macros so that Win32 sources can include both.
+inline constexpr uint16_t vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkDelete = 46;
 
 struct TRect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -134,7 +136,10 @@ class TControl : public TComponent {
  protected:
   friend class TWinControl;
   friend class TForm;
-  virtual void CreatePeer();  // asks the backend for this control's native peer
+  virtual void CreatePeer();  // asks the backend for this control's native peer (MakePeer)
+  // The backend's peer for this control's class: one TBackend factory per control class, so a
+  // backend that lacks one does not build.
+  virtual std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) = 0;
   void SetBoundsFromLayout(const TRect& R);
   // Lets a control correct bounds the program sets (a label with AutoSize takes its width from
   // its caption).
@@ -200,6 +205,9 @@ class TWinControl : public TControl {
 class TPanel : public TWinControl {
  public:
   using TWinControl::TWinControl;
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
 // A bar between two aligned controls; dragging it resizes the control on its aligned side
@@ -211,6 +219,26 @@ class TSplitter : public TControl {
   // Drags the bar by Delta design units (right or down positive), as the user would.
   void DragBy(int Delta);
   TControl* ResizedControl() const;
+  // True for a bar between left and right neighbours (alLeft or alRight, or taller than wide
+  // when unaligned): it moves sideways and shows the horizontal resize cursor.
+  bool Vertical() const;
+
+  // Backend entry points: the left button went down on the bar, the pointer moved with it held,
+  // the button went up (or the capture was lost). X and Y are the pointer in screen coordinates
+  // in design units; only their differences count. The bar follows the pointer as far as
+  // MinSize lets it; a clamped drag does not drift.
+  void NativeDragStart(int X, int Y);
+  void NativeDragMove(int X, int Y);
+  void NativeDragEnd();
+  bool Dragging() const { return FDragging; }
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
+
+ private:
+  bool FDragging = false;
+  int FPressAt = 0;     // the pointer on the drag's axis when the button went down
+  int FBarAtPress = 0;  // the bar's position on that axis then
 };
 
 class TLabel : public TControl {
@@ -221,6 +249,7 @@ class TLabel : public TControl {
  protected:
   void AdjustBounds(TRect& R) override;
   void CaptionUpdated() override;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
 class TButton : public TControl {
@@ -229,6 +258,9 @@ class TButton : public TControl {
   bool CanFocus() const override { return Visible() && Enabled(); }
   TNotifyEvent OnClick;
   void Click();  // as the user would: raises OnClick
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
 // Multi-line text box. Caption() is its text; lines are separated by CR LF.
@@ -239,6 +271,9 @@ class TMemo : public TControl {
   const std::string& Text() const { return Caption(); }
   void SetText(const std::string& Value) { SetCaption(Value); }
   void NativeTextChanged(const std::string& Value);  // the user typed
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
 // Single-selection list of strings.
@@ -264,6 +299,9 @@ class TListBox : public TControl {
   // Backend entry point: the user selected the entry at Index (-1: none).
   void NativeSelect(int Index);
 
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
+
  private:
   void Changed();
   TStringList FItems;
@@ -280,7 +318,11 @@ class TProgressBar : public TControl {
   int Position() const { return FPosition; }
   void SetRange(int Min, int Max);  // a Max below Min is taken as Min; the position is clamped
   void SetPosition(int Value);      // clamped to [Min, Max]
-  bool Smooth = false;              // drawn as a continuous bar
+  // Drawn as a continuous bar rather than in blocks. Read when the peer is made.
+  bool Smooth = false;
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 
  private:
   int FMin = 0, FMax = 100, FPosition = 0;
@@ -358,9 +400,9 @@ class TListView : public TControl {
   ~TListView() override;
   bool CanFocus() const override { return Visible() && Enabled(); }
 
+  // Read when the peer is made. Captions are never edited in place: the list is read-only.
   bool MultiSelect = true;
-  bool RowSelect = true;
-  bool ReadOnly = true;
+  bool RowSelect = true;  // the whole row is highlighted, not only the first cell
   TSortType SortType = TSortType::stData;
 
   TListColumn& AddColumn(const std::string& Caption, int Width);
@@ -407,6 +449,7 @@ class TListView : public TControl {
 
  protected:
   void CreatePeer() override;
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 
  private:
   friend class TListItem;
@@ -488,6 +531,9 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Raised once when the form is closed, by Close or by the user (NativeClosed). The
+  // application's run loop ends on it (gui/Application.h).
+  std::function<void()> OnClosed;
 
   // Ends loading: records the anchors from the design rectangles, lays the whole tree out and
   // creates the native peers, parents before children (called by CreateForm after
@@ -498,6 +544,8 @@ class TForm : public TWinControl {
   bool Shown() const { return FShown; }
   void Close();  // always allowed
   bool Closed() const { return FClosed; }
+  // The user closed the window (its peer has let it close): as Close, without telling the peer.
+  void NativeClosed();
 
   TTimer* AddTimer();
   const std::vector<std::unique_ptr<TTimer>>& Timers() const { return FTimers; }
@@ -514,6 +562,9 @@ class TForm : public TWinControl {
   // Run OnCreate and OnDestroy, each at most once in the form's life.
   void DoCreate();
   void DoDestroy();
+
+ protected:
+  std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 
  private:
   friend class TControl;                          // NativeFocus

@@ -94,6 +94,10 @@ TListView::~TListView() {
   FPeer.reset();
 }
 
+std::unique_ptr<TControlPeer> TListView::MakePeer(TBackend& Backend) {
+  return Backend.CreateListViewPeer(*this);
+}
+
 void TListView::CreatePeer() {
   TControl::CreatePeer();
   FAnnounced = Count();  // a new peer reads every row

@@ -4,7 +4,7 @@
 
 #include <shlobj.h>
 
-#include "shell/winScoped.h"
+#include "platform/winScoped.h"
 
 bool BrowseBufferToPath(std::u16string_view Buffer, WideString& Path) {
   const std::size_t End = Buffer.find(u'\0');

@@ -2,10 +2,11 @@
 
 #include <shlobj.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "shell/winScoped.h"
+#include "platform/winScoped.h"
 
 TGlobalAllocProc FileListAlloc = &GlobalAlloc;
 
@@ -15,8 +16,9 @@ namespace {
 constexpr std::uint32_t NameListOffset = 20;
 static_assert(sizeof(DROPFILES) == NameListOffset);
 
-HRESULT FillMediumWithFileList(const TStringList& Files, STGMEDIUM& Medium) {
-  HGLOBAL Block = BuildFileListBlock(Files);
+HRESULT FillMediumWithFileList(const TDragDrop& Data, STGMEDIUM& Medium) {
+  HGLOBAL Block =
+      Data.FWide ? BuildWideFileListBlock(Data.FWideFiles) : BuildFileListBlock(Data.FFiles);
   if (!Block) return E_OUTOFMEMORY;
   Medium.tymed = TYMED_HGLOBAL;
   Medium.hGlobal = Block;
@@ -24,10 +26,10 @@ HRESULT FillMediumWithFileList(const TStringList& Files, STGMEDIUM& Medium) {
   return S_OK;
 }
 
-HRESULT GetFileListData(const TStringList& Files, const FORMATETC* Format, STGMEDIUM* Medium) {
+HRESULT GetFileListData(const TDragDrop& Data, const FORMATETC* Format, STGMEDIUM* Medium) {
   if (!Format || !Medium) return E_INVALIDARG;
   if (Format->cfFormat != CF_HDROP) return DV_E_FORMATETC;
-  return FillMediumWithFileList(Files, *Medium);
+  return FillMediumWithFileList(Data, *Medium);
 }
 
 }  // namespace
@@ -63,14 +65,38 @@ HGLOBAL BuildFileListBlock(const TStringList& Files) {
   return Block.Release();
 }
 
+HGLOBAL BuildWideFileListBlock(const std::vector<WideString>& Files) {
+  std::u16string Names;
+  for (const WideString& File : Files) {
+    if (File.empty()) continue;
+    Names += File;
+    Names += u'\0';
+  }
+  Names += u'\0';
+  const std::size_t Bytes = Names.size() * sizeof(char16_t);
+  TGlobalBlock Block(
+      FileListAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, NameListOffset + Bytes));
+  if (!Block.Get()) return nullptr;
+  {
+    TGlobalLock Lock(Block.Get());
+    auto* Data = static_cast<unsigned char*>(Lock.Data());
+    if (!Data) return nullptr;
+    const std::uint32_t Wide = 1;
+    std::memcpy(Data, &NameListOffset, sizeof NameListOffset);
+    std::memcpy(Data + offsetof(DROPFILES, fWide), &Wide, sizeof Wide);
+    std::memcpy(Data + NameListOffset, Names.data(), Bytes);
+  }
+  return Block.Release();
+}
+
 // ---- TDragDrop ----
 
 HRESULT STDMETHODCALLTYPE TDragDrop::GetData(FORMATETC* Format, STGMEDIUM* Medium) {
-  return GetFileListData(FFiles, Format, Medium);
+  return GetFileListData(*this, Format, Medium);
 }
 
 HRESULT STDMETHODCALLTYPE TDragDrop::GetDataHere(FORMATETC* Format, STGMEDIUM* Medium) {
-  return GetFileListData(FFiles, Format, Medium);
+  return GetFileListData(*this, Format, Medium);
 }
 
 HRESULT STDMETHODCALLTYPE TDragDrop::QueryGetData(FORMATETC* Format) {
@@ -168,5 +194,14 @@ bool CreateFileDragObjects(const TStringList& Paths, IDataObject** DataObject,
   Source->AddRef();
   *DataObject = Data;
   *DropSource = Source;
+  return true;
+}
+
+bool CreateWideFileDragObjects(const std::vector<WideString>& Paths, IDataObject** DataObject,
+                               IDropSource** DropSource) {
+  if (!CreateFileDragObjects({}, DataObject, DropSource)) return false;
+  auto* Data = static_cast<TDragDrop*>(*DataObject);
+  Data->FWideFiles = Paths;
+  Data->FWide = true;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -66,10 +67,18 @@ NarrowString BuildFileNameList(const TStringList& Files);
 // Null when the block cannot be allocated or locked (nothing is left allocated then).
 HGLOBAL BuildFileListBlock(const TStringList& Files);
 
-// IDataObject offering FFiles as CF_HDROP. Only cfFormat of a FORMATETC is examined.
+// The same block with the names in UTF-16 (fWide = 1): each non-empty path followed by a zero
+// code unit, then one more. For paths that have no exact narrow form; every drop target reads
+// both forms (DragQueryFile converts).
+HGLOBAL BuildWideFileListBlock(const std::vector<WideString>& Files);
+
+// IDataObject offering FFiles as CF_HDROP, or FWideFiles in the wide form when FWide is set.
+// Only cfFormat of a FORMATETC is examined.
 class TDragDrop : public TRefCountedObject<IDataObject> {
  public:
-  TStringList FFiles;  // the paths to offer, narrow, in order; owned
+  TStringList FFiles;                  // the paths to offer, narrow, in order; owned
+  std::vector<WideString> FWideFiles;  // the paths to offer when FWide
+  bool FWide = false;
 
   // A new block for every call; the receiver owns it. E_OUTOFMEMORY when no block could be made
   // (the medium is then untouched), DV_E_FORMATETC for any format but CF_HDROP.
@@ -111,3 +120,6 @@ class TDropSource : public TRefCountedObject<IDropSource> {
 // each into the outs (count 1, owned by the caller). True; false only when an out is missing.
 bool CreateFileDragObjects(const TStringList& Paths, IDataObject** DataObject,
                            IDropSource** DropSource);
+// As CreateFileDragObjects, for a data object that offers the exact wide paths (FWide).
+bool CreateWideFileDragObjects(const std::vector<WideString>& Paths, IDataObject** DataObject,
+                               IDropSource** DropSource);

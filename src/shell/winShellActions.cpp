@@ -5,8 +5,8 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include "platform/winScoped.h"
 #include "shell/winDragDrop.h"
-#include "shell/winScoped.h"
 
 std::optional<std::u16string> BuildShellPathList(const std::vector<WideString>& Paths) {
   if (Paths.empty()) return std::nullopt;
@@ -41,15 +41,26 @@ bool WinShellDelete(const std::vector<WideString>& Paths) {
   return ShellDeleteToRecycleBin(Paths, 0);
 }
 
-void WinShellDragFiles(const std::vector<WideString>& Paths) {
-  TStringList Files;
-  Files.reserve(Paths.size());
+bool PathsSurviveNarrowing(const std::vector<WideString>& Paths) {
   for (const WideString& Path : Paths)
-    Files.push_back(WideToNarrow(Path));
+    if (NarrowToWide(WideToNarrow(Path)) != Path) return false;
+  return true;
+}
 
+void WinShellDragFiles(const std::vector<WideString>& Paths) {
   TComRef<IDataObject> DataObject;
   TComRef<IDropSource> DropSource;
-  CreateFileDragObjects(Files, DataObject.Put(), DropSource.Put());
+  if (PathsSurviveNarrowing(Paths)) {
+    TStringList Files;
+    Files.reserve(Paths.size());
+    for (const WideString& Path : Paths)
+      Files.push_back(WideToNarrow(Path));
+    CreateFileDragObjects(Files, DataObject.Put(), DropSource.Put());
+  } else {
+    // A narrow block would carry '?' or a best-fit letter in place of such a character: the
+    // receiver would copy or move another file, or none. The wide block names the files exactly.
+    CreateWideFileDragObjects(Paths, DataObject.Put(), DropSource.Put());
+  }
   DWORD Effect = DROPEFFECT_NONE;
   DoDragDrop(DataObject.Get(), DropSource.Get(),
              DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &Effect);

@@ -20,9 +20,13 @@ bool WinShellDelete(const std::vector<WideString>& Paths);
 // without asking the shell, when the path list cannot be built.
 bool ShellDeleteToRecycleBin(const std::vector<WideString>& Paths, unsigned ExtraFlags);
 
-// Offers the paths (in their narrow form) as CF_HDROP through DoDragDrop with copy, move and link
-// allowed; returns when the user has dropped or cancelled.
+// Offers the paths as CF_HDROP through DoDragDrop with copy, move and link allowed; returns when
+// the user has dropped or cancelled. The block holds the narrow forms while every path survives
+// the round trip through the ANSI code page, else the exact wide paths (fWide).
 void WinShellDragFiles(const std::vector<WideString>& Paths);
+
+// True when every path converts to the ANSI code page and back unchanged.
+bool PathsSurviveNarrowing(const std::vector<WideString>& Paths);
 
 // The list that SHFileOperationW takes in pFrom: every path followed by a NUL, then one more NUL.
 // None when there is no path, or when a path is empty or holds a NUL: either would end the list

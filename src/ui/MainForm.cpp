@@ -48,10 +48,6 @@ std::vector<WideString> SelectedPaths(TListView& List) {
   return Paths;
 }
 
-int Sign(int Value) {
-  return (Value > 0) - (Value < 0);
-}
-
 // Makes a child of Parent with its name and its bounds in the parent's client area.
 template <class TChild>
 TChild* MakeControl(TWinControl* Parent, const char* ControlName, const TRect& R) {
@@ -153,7 +149,6 @@ void TForm1::CreateControls() {
   ListView1->SetAnchors(akLeft | akTop | akRight | akBottom);
   ListView1->MultiSelect = true;
   ListView1->RowSelect = true;
-  ListView1->ReadOnly = true;
   ListView1->SortType = TSortType::stData;
   ListView1->AddColumn("Name", 150);
   ListView1->AddColumn("Location", 150);
@@ -307,22 +302,7 @@ void TForm1::ListView1Compare(TComponent&, TListItem& Item1, TListItem& Item2, i
     Compare = 0;
     return;
   }
-  int C = 0;
-  switch (FSortColumn) {
-    case rcLocation:
-      WideToNarrow(A->Folder, FKey1);
-      WideToNarrow(B->Folder, FKey2);
-      C = Sign(CompareBytes(FKey1, FKey2));
-      break;
-    case rcSize:
-      C = (A->Size > B->Size) - (A->Size < B->Size);
-      break;
-    default:  // Name, and Type, which sorts by name too
-      WideToNarrow(A->Name, FKey1);
-      WideToNarrow(B->Name, FKey2);
-      C = Sign(CompareBytes(FKey1, FKey2));
-      break;
-  }
+  const int C = CompareHits(*A, *B, static_cast<TResultColumn>(FSortColumn), FKey1, FKey2);
   Compare = FSortOrder < 0 ? -C : C;
 }
 
@@ -342,7 +322,7 @@ void TForm1::ListView1DblClick(TComponent&) {
 }
 
 void TForm1::ListView1KeyUp(TComponent&, uint16_t& Key, TShiftState) {
-  if (Key != VK_DELETE || ListView1->SelCount() == 0 || !ShellDelete) return;
+  if (Key != vkDelete || ListView1->SelCount() == 0 || !ShellDelete) return;
   // The trash asks the user first. Only when it reports the operation carried out are rows
   // removed, and then only those whose items are really gone.
   if (!ShellDelete(SelectedPaths(*ListView1))) return;

@@ -23,9 +23,6 @@
 // The window's title, also the application's.
 inline constexpr char MainFormCaption[] = "Corvantis Multi-file Search";
 
-// Columns of the result list, left to right; also the values of the sort column.
-enum TResultColumn : int32_t { rcName = 0, rcLocation = 1, rcSize = 2, rcType = 3 };
-
 // The progress bar position for a walk fraction: Maximum x Progress, rounded to the nearest
 // integer with ties to even (0.0625 of 1000 is 62, 0.1875 is 188). The product is exact in
 // double precision. A fraction outside 0..1 is held to that range.
@@ -93,12 +90,12 @@ class TForm1 : public TForm {
 
   std::unique_ptr<TSearchThread> FSearchThread;
   std::unique_ptr<TShellUtils> FShellUtils;
-  int32_t FSortColumn = rcName;
+  int32_t FSortColumn = rcName;  // a TResultColumn
   int32_t FSortOrder = 0;
   // Hits of FSearchThread already given a row: the next tick starts at this index of the thread's
   // results. Kept apart from the row count because Delete and drag remove rows while a search
   // runs; counting rows would show a hit twice after such a removal.
   int32_t FShownCount = 0;
-  // Narrow sort keys, reused by every comparison (a sort compares O(n log n) times).
-  std::string FKey1, FKey2;
+  // Sort keys, reused by every comparison (a sort compares O(n log n) times).
+  THitKey FKey1, FKey2;
 };

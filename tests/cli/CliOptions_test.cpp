@@ -55,7 +55,7 @@ struct TExpected {
   TStringList Folders = {"."};
   bool Long = false;
   bool NullTerminated = false;
-  TSortColumn Sort = TSortColumn::None;
+  std::optional<TResultColumn> Sort = std::nullopt;
   bool Reverse = false;
   bool Missing = false;
   bool Progress = true;
@@ -119,12 +119,11 @@ const TValidCase ValidCases[] = {
     {{"-ln", "a"}, {.Names = {"a"}, .Long = true}},
     {{"--long", "--null", "--reverse", "-n", "a"},
      {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
-    {{"--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Name}},
-    {{"--sort", "location", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Location}},
-    {{"--sort=size", "-r", "-n", "a"},
-     {.Names = {"a"}, .Sort = TSortColumn::Size, .Reverse = true}},
-    {{"--sort=type", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Type}},
-    {{"--sort=size", "--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = TSortColumn::Name}},
+    {{"--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = rcName}},
+    {{"--sort", "location", "-n", "a"}, {.Names = {"a"}, .Sort = rcLocation}},
+    {{"--sort=size", "-r", "-n", "a"}, {.Names = {"a"}, .Sort = rcSize, .Reverse = true}},
+    {{"--sort=type", "-n", "a"}, {.Names = {"a"}, .Sort = rcType}},
+    {{"--sort=size", "--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = rcName}},
     {{"--missing", "-0", "-n", "a"}, {.Names = {"a"}, .NullTerminated = true, .Missing = true}},
     {{"--no-progress", "-n", "a"}, {.Names = {"a"}, .Progress = false}},
     {{"-n", "a", "--", "-l", "--x", "--"}, {.Names = {"a"}, .Folders = {"-l", "--x", "--"}}},

@@ -29,32 +29,33 @@ const std::vector<TFileFound>& SortFixture() {
 }
 
 struct TSortCase {
-  TSortColumn Column;
+  std::optional<TResultColumn> Column;
   bool Reverse;
   std::vector<int> Order;  // indexes into SortFixture
 };
 
 const TSortCase SortCases[] = {
-    {TSortColumn::None, false, {0, 1, 2, 3, 4, 5}},
-    {TSortColumn::None, true, {5, 4, 3, 2, 1, 0}},
+    {std::nullopt, false, {0, 1, 2, 3, 4, 5}},
+    {std::nullopt, true, {5, 4, 3, 2, 1, 0}},
     // Byte order: capitals first; equal names keep the order found in both directions.
-    {TSortColumn::Name, false, {1, 4, 0, 3, 5, 2}},
-    {TSortColumn::Name, true, {2, 5, 0, 3, 4, 1}},
-    {TSortColumn::Type, false, {1, 4, 0, 3, 5, 2}},
-    {TSortColumn::Type, true, {2, 5, 0, 3, 4, 1}},
+    {rcName, false, {1, 4, 0, 3, 5, 2}},
+    {rcName, true, {2, 5, 0, 3, 4, 1}},
+    {rcType, false, {1, 4, 0, 3, 5, 2}},
+    {rcType, true, {2, 5, 0, 3, 4, 1}},
     // A folder sorts before the longer folders it begins.
-    {TSortColumn::Location, false, {1, 4, 5, 2, 0, 3}},
-    {TSortColumn::Location, true, {3, 0, 2, 1, 4, 5}},
+    {rcLocation, false, {1, 4, 5, 2, 0, 3}},
+    {rcLocation, true, {3, 0, 2, 1, 4, 5}},
     // Signed 64-bit sizes, not their digits.
-    {TSortColumn::Size, false, {5, 0, 2, 4, 3, 1}},
-    {TSortColumn::Size, true, {1, 3, 2, 4, 0, 5}},
+    {rcSize, false, {5, 0, 2, 4, 3, 1}},
+    {rcSize, true, {1, 3, 2, 4, 0, 5}},
 };
 
 TEST(CliOutputTest, SortFoundOrdersLikeTheWindowAndKeepsTiesInTheOrderFound) {
   const std::vector<TFileFound>& Hits = SortFixture();
   for (const TSortCase& Case : SortCases) {
-    SCOPED_TRACE(::testing::Message() << "column " << static_cast<int>(Case.Column)
-                                      << (Case.Reverse ? " reversed" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << "column " << (Case.Column ? static_cast<int>(*Case.Column) : -1)
+                 << (Case.Reverse ? " reversed" : ""));
     std::vector<const TFileFound*> Sorted;
     for (const TFileFound& Hit : Hits)
       Sorted.push_back(&Hit);

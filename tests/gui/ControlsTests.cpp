@@ -60,6 +60,25 @@ TEST(Form, CloseIsAlwaysAllowedAndReachesTheWindow) {
   EXPECT_FALSE(Peer.Showing);
 }
 
+// The run loop ends on OnClosed: once per form, whether the program or the user closed it.
+TEST(Form, OnClosedComesOnceFromTheProgramOrTheUser) {
+  THeadlessSession Session;
+  for (const bool ByUser : {false, true}) {
+    auto Form = CreateForm<TPaneForm>();
+    int Closed = 0;
+    Form->OnClosed = [&Closed] { ++Closed; };
+    if (ByUser)
+      Form->NativeClosed();
+    else
+      Form->Close();
+    Form->Close();
+    Form->NativeClosed();
+    EXPECT_EQ(Closed, 1) << (ByUser ? "by the user" : "by the program");
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(Headless::PeerOf(*Form)->CloseRequested, !ByUser);
+  }
+}
+
 TEST(Form, EveryControlAndTimerGetsAPeerThatShowsItsState) {
   THeadlessSession Session;
   auto Form = CreateForm<TPaneForm>();
@@ -147,13 +166,13 @@ TEST(Keys, KeysGoToTheFocusedControlOnly) {
   auto Form = CreateForm<TPaneForm>();
   std::vector<uint16_t> Keys;
   Form->ListView1->OnKeyUp = [&](TComponent&, uint16_t& Key, TShiftState) { Keys.push_back(Key); };
-  Headless::PressKey(*Form, VK_DELETE);  // nothing focused
+  Headless::PressKey(*Form, vkDelete);  // nothing focused
   Form->Memo1->SetFocus();
-  Headless::PressKey(*Form, VK_DELETE);  // the memo has no key handler
+  Headless::PressKey(*Form, vkDelete);  // the memo has no key handler
   Form->ListBox1->SetFocus();
   Headless::PressTab(*Form);  // wraps to the list view, which gets the Tab's release
-  Headless::PressKey(*Form, VK_DELETE, ssShift);
-  EXPECT_EQ(Keys, (std::vector<uint16_t>{VK_TAB, VK_DELETE}));
+  Headless::PressKey(*Form, vkDelete, ssShift);
+  EXPECT_EQ(Keys, (std::vector<uint16_t>{vkTab, vkDelete}));
 }
 
 // ---------------------------------------------------------------------------------------------

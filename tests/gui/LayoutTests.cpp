@@ -176,6 +176,26 @@ TEST_P(LayoutTest, SplittersStopAtMinSizeOnBothSides) {
   }
 }
 
+// The layer tracks a drag from the pointer positions a peer reports: the bar follows the
+// pointer's offset from where the button went down, stops at MinSize, and picks up again where
+// the pointer is when it comes back (no drift from the steps that were held back).
+TEST_P(LayoutTest, SplitterDragFollowsThePointerFromThePress) {
+  TSplitter& Bar = *Form->Splitter2;
+  EXPECT_TRUE(Bar.Vertical());
+  EXPECT_FALSE(Form->Splitter1->Vertical());
+  Bar.NativeDragStart(1000, 300);
+  EXPECT_TRUE(Bar.Dragging());
+  Bar.NativeDragMove(1040, 330);  // sideways only
+  EXPECT_EQ(Form->Panel2->Width(), 345);
+  Bar.NativeDragMove(0, 300);  // far past MinSize
+  EXPECT_EQ(Form->Panel2->Width(), 30);
+  Bar.NativeDragMove(990, 300);  // back: 10 left of the press
+  EXPECT_EQ(Form->Panel2->Width(), 295);
+  Bar.NativeDragEnd();
+  Bar.NativeDragMove(1100, 300);  // no button: nothing moves
+  EXPECT_EQ(Form->Panel2->Width(), 295);
+}
+
 TEST_P(LayoutTest, HiddenAlignedControlsLeaveTheirPlace) {
   Form->Panel1->SetVisible(false);
   EXPECT_EQ(Form->Splitter1->Bounds(), (TRect{0, 478, 305, 6}));

@@ -635,7 +635,7 @@ TEST_F(ListViewTest, UserActionsReachTheHandlers) {
   Headless::ClickColumn(*List, 1);
   Headless::ClickColumn(*List, 5);  // no such column
   Headless::DoubleClickRow(*List, 1);
-  Headless::PressKey(*Form, VK_DELETE, ssCtrl);
+  Headless::PressKey(*Form, vkDelete, ssCtrl);
   const Headless::TPoint P = Headless::RowPoint(*List, 0);
   Headless::MouseMove(*List, ssLeft, P.X, P.Y);
   Headless::MouseMove(*List, 0, P.X, 200);

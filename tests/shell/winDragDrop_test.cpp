@@ -1,6 +1,7 @@
 #include "shell/winDragDrop.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -8,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/winScoped.h"
+#include "platform/winScoped.h"
+#include "shell/winShellActions.h"
 
 namespace {
 
@@ -119,6 +121,51 @@ TEST(FileListBlockTest, ShellReadsTheNames) {
   DragQueryFileA(Drop, 1, Name, MAX_PATH);
   EXPECT_STREQ(Name, "C:\\two\\three");
   GlobalFree(Block);
+}
+
+// A name outside the ANSI code page has no exact narrow form: the wide block carries it exactly,
+// with fWide set, and the shell reads it back in both forms of DragQueryFile.
+TEST(FileListBlockTest, WideBlockCarriesNamesOutsideTheCodePage) {
+  const WideString Greek = u"C:\\\u03b1\u03b2\u03b3.txt";
+  const HGLOBAL Block = BuildWideFileListBlock({Greek, u"", u"C:\\b"});
+  ASSERT_NE(Block, nullptr);
+  // 20-byte header, then (10 + 1) + (4 + 1) + 1 code units.
+  EXPECT_EQ(GlobalSize(Block), 20u + 17u * 2u);
+  {
+    const auto* Header = static_cast<const DROPFILES*>(GlobalLock(Block));
+    ASSERT_NE(Header, nullptr);
+    EXPECT_EQ(Header->pFiles, 20u);
+    EXPECT_TRUE(Header->fWide);
+    EXPECT_FALSE(Header->fNC);
+    GlobalUnlock(Block);
+  }
+  const auto Drop = static_cast<HDROP>(Block);
+  ASSERT_EQ(DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0), 2u);
+  wchar_t Name[MAX_PATH] = {};
+  DragQueryFileW(Drop, 0, Name, MAX_PATH);
+  EXPECT_EQ(WideString(reinterpret_cast<const char16_t*>(Name)), Greek);
+  DragQueryFileW(Drop, 1, Name, MAX_PATH);
+  EXPECT_EQ(WideString(reinterpret_cast<const char16_t*>(Name)), u"C:\\b");
+  GlobalFree(Block);
+}
+
+TEST(FileListBlockTest, OnlyPathsWithoutAnExactNarrowFormTakeTheWideBlock) {
+  EXPECT_TRUE(PathsSurviveNarrowing({u"C:\\plain\\name.txt", u"C:\\a b"}));
+  EXPECT_FALSE(PathsSurviveNarrowing({u"C:\\plain.txt", u"C:\\\u03b1.txt"}));
+
+  IDataObject* Data = nullptr;
+  IDropSource* Source = nullptr;
+  ASSERT_TRUE(CreateWideFileDragObjects({u"C:\\\u03b1.txt"}, &Data, &Source));
+  FORMATETC Format = FileListFormat;
+  STGMEDIUM Medium{};
+  ASSERT_EQ(Data->GetData(&Format, &Medium), S_OK);
+  wchar_t Name[MAX_PATH] = {};
+  ASSERT_EQ(DragQueryFileW(static_cast<HDROP>(Medium.hGlobal), 0xFFFFFFFF, nullptr, 0), 1u);
+  DragQueryFileW(static_cast<HDROP>(Medium.hGlobal), 0, Name, MAX_PATH);
+  EXPECT_EQ(WideString(reinterpret_cast<const char16_t*>(Name)), u"C:\\\u03b1.txt");
+  GlobalFree(Medium.hGlobal);
+  Source->Release();
+  Data->Release();
 }
 
 TEST(FileListBlockTest, NoBlockWhenAllocationFails) {

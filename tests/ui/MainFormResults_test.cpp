@@ -216,7 +216,7 @@ TEST_F(ResultCommandsTest, DeleteRemovesExactlyTheRowsWhoseItemsAreGone) {
     TNames SelectedBefore = SelectedNames();
     MoveAwayNamed(Case.Moved);
     Stand.DeleteResult = Case.Result;
-    KeyInList(VK_DELETE);
+    KeyInList(vkDelete);
     ASSERT_EQ(Stand.Deletes.size(), 1u);
     EXPECT_EQ(Stand.Deletes[0], PathsOf(SelectedBefore));  // in list order
     EXPECT_EQ(Names(), Case.Left);
@@ -231,19 +231,19 @@ TEST_F(ResultCommandsTest, DeleteActsOnlyOnTheDeleteKeyWithASelection) {
   SearchSample();
   MoveAwayNamed({"a.txt", "b.txt"});
   Select({});
-  KeyInList(VK_DELETE);  // nothing selected
+  KeyInList(vkDelete);  // nothing selected
   Select({0, 1});
-  KeyInList(VK_RETURN);
-  KeyInList(VK_SPACE);
+  KeyInList(vkReturn);
+  KeyInList(vkSpace);
   EXPECT_TRUE(Stand.Deletes.empty());
   EXPECT_EQ(F().ListView1->Count(), 6);
 
   ShellDelete = nullptr;
-  KeyInList(VK_DELETE);
+  KeyInList(vkDelete);
   EXPECT_EQ(F().ListView1->Count(), 6);
   ShellDelete = &TStandIns::Delete;
 
-  KeyInList(VK_DELETE, ssShift | ssCtrl);  // modifiers are not looked at
+  KeyInList(vkDelete, ssShift | ssCtrl);  // modifiers are not looked at
   ASSERT_EQ(Stand.Deletes.size(), 1u);
   EXPECT_EQ(Names(), (TNames{"c.txt", "d.txt", "e.txt", "f.dir"}));
 }

@@ -310,7 +310,7 @@ TEST_F(MainFormTest, RowsRemovedDuringASearchNeverMakeAHitAppearTwice) {
   // Delete two of the three rows: the next tick adds only the one new hit.
   Select({0, 2});
   F().ListView1->SetFocus();
-  Headless::PressKey(F(), VK_DELETE);
+  Headless::PressKey(F(), vkDelete);
   ASSERT_EQ(F().ListView1->Count(), 1);
   Step();
   TickAndCheck(2);

@@ -57,7 +57,6 @@ TEST_F(MainFormTest, ResultColumns) {
   EXPECT_EQ(PeerOf(List).Columns, (std::vector<std::string>{"Name", "Location", "Size", "Type"}));
   EXPECT_TRUE(List.MultiSelect);
   EXPECT_TRUE(List.RowSelect);
-  EXPECT_TRUE(List.ReadOnly);
   EXPECT_EQ(List.SortType, TSortType::stData);
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/Application.h"
 #include "gui/Controls.h"
-#include "gui/qt/QtApplication.h"
 #include "gui/qt/QtBackend.h"
 
 namespace {
@@ -131,7 +131,7 @@ BENCHMARK(BM_ResortFullListWithSelection)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TQtApplication App(argc, argv);
+  TApplication App(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

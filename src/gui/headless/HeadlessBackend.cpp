@@ -166,8 +166,32 @@ void THeadlessTimerPeer::Changed() {
   Interval = Timer.Interval();
 }
 
-std::unique_ptr<TControlPeer> THeadlessBackend::CreatePeer(TControl& Control) {
-  return std::make_unique<THeadlessPeer>(Control);
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateFormPeer(TForm& Form) {
+  return std::make_unique<THeadlessPeer>(Form);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreatePanelPeer(TPanel& Panel) {
+  return std::make_unique<THeadlessPeer>(Panel);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateSplitterPeer(TSplitter& Splitter) {
+  return std::make_unique<THeadlessPeer>(Splitter);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateLabelPeer(TLabel& Label) {
+  return std::make_unique<THeadlessPeer>(Label);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateButtonPeer(TButton& Button) {
+  return std::make_unique<THeadlessPeer>(Button);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateMemoPeer(TMemo& Memo) {
+  return std::make_unique<THeadlessPeer>(Memo);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateListBoxPeer(TListBox& ListBox) {
+  return std::make_unique<THeadlessPeer>(ListBox);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateProgressBarPeer(TProgressBar& Bar) {
+  return std::make_unique<THeadlessPeer>(Bar);
+}
+std::unique_ptr<TControlPeer> THeadlessBackend::CreateListViewPeer(TListView& List) {
+  return std::make_unique<THeadlessPeer>(List);
 }
 
 std::unique_ptr<TTimerPeer> THeadlessBackend::CreateTimerPeer(TTimer& Timer) {
@@ -286,12 +310,12 @@ void MouseMove(TControl& Control, TShiftState Shift, int X, int Y) {
 }
 
 void PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
-  if (Key == VK_TAB) Form.SelectNext(!(Shift & ssShift));
+  if (Key == vkTab) Form.SelectNext(!(Shift & ssShift));
   if (TControl* Target = Form.ActiveControl()) Target->NativeKeyUp(Key, Shift);
 }
 
 void PressTab(TForm& Form, bool Forward) {
-  PressKey(Form, VK_TAB, Forward ? 0 : ssShift);
+  PressKey(Form, vkTab, Forward ? 0 : ssShift);
 }
 
 std::vector<TTimer*> EnabledTimers(const TForm& Form) {
@@ -317,7 +341,16 @@ void Resize(TForm& Form, int ClientWidth, int ClientHeight) {
 }
 
 void DragSplitter(TSplitter& Splitter, int Delta) {
-  if (Reachable(Splitter)) Splitter.DragBy(Delta);
+  if (!Reachable(Splitter)) return;
+  // Pressed somewhere on the screen, moved along the bar's axis, released: as a native peer
+  // reports it.
+  constexpr int X = 500, Y = 400;
+  Splitter.NativeDragStart(X, Y);
+  if (Splitter.Vertical())
+    Splitter.NativeDragMove(X + Delta, Y + 7);
+  else
+    Splitter.NativeDragMove(X - 7, Y + Delta);
+  Splitter.NativeDragEnd();
 }
 
 void CloseWindow(TForm& Form) {

@@ -101,7 +101,15 @@ class THeadlessTimerPeer : public TTimerPeer {
 
 class THeadlessBackend : public TBackend {
  public:
-  std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) override;
+  std::unique_ptr<TControlPeer> CreateFormPeer(TForm& Form) override;
+  std::unique_ptr<TControlPeer> CreatePanelPeer(TPanel& Panel) override;
+  std::unique_ptr<TControlPeer> CreateSplitterPeer(TSplitter& Splitter) override;
+  std::unique_ptr<TControlPeer> CreateLabelPeer(TLabel& Label) override;
+  std::unique_ptr<TControlPeer> CreateButtonPeer(TButton& Button) override;
+  std::unique_ptr<TControlPeer> CreateMemoPeer(TMemo& Memo) override;
+  std::unique_ptr<TControlPeer> CreateListBoxPeer(TListBox& ListBox) override;
+  std::unique_ptr<TControlPeer> CreateProgressBarPeer(TProgressBar& Bar) override;
+  std::unique_ptr<TControlPeer> CreateListViewPeer(TListView& List) override;
   std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) override;
   // Text measurement: Measure when set, else the shared estimate.
   std::function<int(const TFont& Font, const std::string& Text)> Measure;

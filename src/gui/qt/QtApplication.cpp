@@ -1,4 +1,5 @@
-#include "gui/qt/QtApplication.h"
+// The application object on Qt: a QApplication and the Qt backend.
+#include "gui/Application.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,13 +24,13 @@ bool DisplayAvailable() {
 
 }  // namespace
 
-struct TQtApplication::TState {
+struct TApplication::TState {
   explicit TState(bool Display) : Backend(!Display) {}
   std::unique_ptr<QApplication> App;
   TQtBackend Backend;
 };
 
-TQtApplication::TQtApplication(int& argc, char** argv)
+TApplication::TApplication(int& argc, char** argv)
     : FState(std::make_unique<TState>(DisplayAvailable())) {
   if (DisplayAvailable()) {
     FState->App = std::make_unique<QApplication>(argc, argv);
@@ -46,30 +47,29 @@ TQtApplication::TQtApplication(int& argc, char** argv)
   SetBackend(&FState->Backend);
 }
 
-TQtApplication::~TQtApplication() {
+TApplication::~TApplication() {
   if (CurrentBackend() == &FState->Backend) SetBackend(nullptr);
 }
 
-bool TQtApplication::HasDisplay() const {
+bool TApplication::HasDisplay() const {
   return FState->App != nullptr;
 }
 
-void TQtApplication::SetTitle(const std::string& Title) {
+void TApplication::SetTitle(const std::string& Title) {
   if (FState->App) QGuiApplication::setApplicationDisplayName(ToQString(Title));
 }
 
-int TQtApplication::Run(TForm& MainForm) {
+int TApplication::Run(TForm& MainForm) {
   if (!FState->App) return 1;
-  auto* Peer = dynamic_cast<TQtFormPeer*>(MainForm.Peer());
-  if (!Peer || MainForm.Closed()) return 0;
+  if (!dynamic_cast<TQtFormPeer*>(MainForm.Peer()) || MainForm.Closed()) return 0;
   bool Closed = false;
-  Peer->OnClosed = [&Closed] {
+  MainForm.OnClosed = [&Closed] {
     Closed = true;
     QCoreApplication::quit();
   };
   MainForm.Show();
   // A form closed while it was being shown (by its own handlers) leaves no loop to run.
   const int Result = Closed ? 0 : FState->App->exec();
-  Peer->OnClosed = nullptr;
+  MainForm.OnClosed = nullptr;
   return Result;
 }

@@ -69,10 +69,10 @@ uint16_t VirtualKeyOf(int QtKey) {
       return 0x08;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      return VK_TAB;
+      return vkTab;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return VK_RETURN;
+      return vkReturn;
     case Qt::Key_Shift:
       return 0x10;
     case Qt::Key_Control:
@@ -84,9 +84,9 @@ uint16_t VirtualKeyOf(int QtKey) {
     case Qt::Key_CapsLock:
       return 0x14;
     case Qt::Key_Escape:
-      return VK_ESCAPE;
+      return vkEscape;
     case Qt::Key_Space:
-      return VK_SPACE;
+      return vkSpace;
     case Qt::Key_PageUp:
       return 0x21;
     case Qt::Key_PageDown:
@@ -108,7 +108,7 @@ uint16_t VirtualKeyOf(int QtKey) {
     case Qt::Key_Insert:
       return 0x2D;
     case Qt::Key_Delete:
-      return VK_DELETE;
+      return vkDelete;
     case Qt::Key_Meta:
       return 0x5B;
     case Qt::Key_Menu:
@@ -300,9 +300,8 @@ void TQtFormPeer::UserResized(int Width, int Height) {
 void TQtFormPeer::WindowClosing() {
   if (FClosing) return;
   FClosing = true;
-  if (!Form().Closed()) Form().Close();
+  Form().NativeClosed();
   FClosing = false;
-  if (OnClosed) OnClosed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,48 +325,25 @@ void TQtSplitterWidget::mouseMoveEvent(QMouseEvent* Event) {
   Event->accept();
 }
 
+void TQtSplitterWidget::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton && OnRelease) OnRelease();
+  Event->accept();
+}
+
 TQtSplitterPeer::TQtSplitterPeer(TSplitter& Splitter) : TQtPeer(Splitter, new TQtSplitterWidget) {
   auto* W = static_cast<TQtSplitterWidget*>(Widget());
   W->setParent(ParentWidgetOf(Splitter));
   W->setFocusPolicy(Qt::NoFocus);
-  W->OnPress = [this](QPoint Global) { Pressed(Global); };
-  W->OnDrag = [this](QPoint Global) { Dragged(Global); };
-}
-
-TSplitter& TQtSplitterPeer::Splitter() const {
-  return static_cast<TSplitter&>(FControl);
-}
-
-bool TQtSplitterPeer::Vertical() const {
-  switch (Splitter().Align()) {
-    case TAlign::alLeft:
-    case TAlign::alRight:
-      return true;
-    case TAlign::alTop:
-    case TAlign::alBottom:
-      return false;
-    default:
-      return Splitter().Width() < Splitter().Height();
-  }
+  // Qt's pixels are design units already: the pointer goes to the layer as it comes.
+  W->OnPress = [&Splitter](QPoint Global) { Splitter.NativeDragStart(Global.x(), Global.y()); };
+  W->OnDrag = [&Splitter](QPoint Global) { Splitter.NativeDragMove(Global.x(), Global.y()); };
+  W->OnRelease = [&Splitter] { Splitter.NativeDragEnd(); };
 }
 
 void TQtSplitterPeer::BoundsChanged() {
   TQtPeer::BoundsChanged();
-  Widget()->setCursor(Vertical() ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-}
-
-void TQtSplitterPeer::Pressed(QPoint Global) {
-  FPressAt = Global;
-  FBarAtPress = Vertical() ? Splitter().Left() : Splitter().Top();
-}
-
-void TQtSplitterPeer::Dragged(QPoint Global) {
-  // The bar follows the pointer as far as the shared layer lets it: the step asked for is
-  // measured from where the bar is now, so a clamped drag does not drift.
-  const int Wanted =
-      FBarAtPress + (Vertical() ? Global.x() - FPressAt.x() : Global.y() - FPressAt.y());
-  const int Delta = Wanted - (Vertical() ? Splitter().Left() : Splitter().Top());
-  if (Delta != 0) Splitter().DragBy(Delta);
+  Widget()->setCursor(static_cast<TSplitter&>(FControl).Vertical() ? Qt::SizeHorCursor
+                                                                   : Qt::SizeVerCursor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -593,7 +569,8 @@ void TQtListViewPeer::Init() {
   FModel = new TQtListModel(List(), V);
   V->setModel(FModel);
   V->setFocusPolicy(Qt::StrongFocus);
-  V->setSelectionBehavior(QAbstractItemView::SelectRows);
+  V->setSelectionBehavior(List().RowSelect ? QAbstractItemView::SelectRows
+                                           : QAbstractItemView::SelectItems);
   V->setSelectionMode(List().MultiSelect ? QAbstractItemView::ExtendedSelection
                                          : QAbstractItemView::SingleSelection);
   V->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -757,29 +734,41 @@ bool TQtBackend::HaveWidgets() const {
   return !FInert && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-std::unique_ptr<TControlPeer> TQtBackend::CreatePeer(TControl& Control) {
+// A peer of the given kind, initialised; or one that does nothing when there are no widgets.
+template <class TPeer, class TControlClass>
+std::unique_ptr<TControlPeer> TQtBackend::Make(TControlClass& Control) const {
   if (!HaveWidgets()) return std::make_unique<TControlPeer>();
-  std::unique_ptr<TQtPeer> Peer;
-  if (auto* Form = dynamic_cast<TForm*>(&Control))
-    Peer = std::make_unique<TQtFormPeer>(*Form);
-  else if (auto* List = dynamic_cast<TListView*>(&Control))
-    Peer = std::make_unique<TQtListViewPeer>(*List);
-  else if (auto* Splitter = dynamic_cast<TSplitter*>(&Control))
-    Peer = std::make_unique<TQtSplitterPeer>(*Splitter);
-  else if (auto* Label = dynamic_cast<TLabel*>(&Control))
-    Peer = std::make_unique<TQtLabelPeer>(*Label);
-  else if (auto* Button = dynamic_cast<TButton*>(&Control))
-    Peer = std::make_unique<TQtButtonPeer>(*Button);
-  else if (auto* Memo = dynamic_cast<TMemo*>(&Control))
-    Peer = std::make_unique<TQtMemoPeer>(*Memo);
-  else if (auto* ListBox = dynamic_cast<TListBox*>(&Control))
-    Peer = std::make_unique<TQtListBoxPeer>(*ListBox);
-  else if (auto* Bar = dynamic_cast<TProgressBar*>(&Control))
-    Peer = std::make_unique<TQtProgressBarPeer>(*Bar);
-  else
-    Peer = std::make_unique<TQtPanelPeer>(Control);
+  std::unique_ptr<TQtPeer> Peer = std::make_unique<TPeer>(Control);
   Peer->Init();
   return Peer;
+}
+
+std::unique_ptr<TControlPeer> TQtBackend::CreateFormPeer(TForm& Form) {
+  return Make<TQtFormPeer>(Form);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreatePanelPeer(TPanel& Panel) {
+  return Make<TQtPanelPeer>(Panel);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateSplitterPeer(TSplitter& Splitter) {
+  return Make<TQtSplitterPeer>(Splitter);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateLabelPeer(TLabel& Label) {
+  return Make<TQtLabelPeer>(Label);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateButtonPeer(TButton& Button) {
+  return Make<TQtButtonPeer>(Button);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateMemoPeer(TMemo& Memo) {
+  return Make<TQtMemoPeer>(Memo);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateListBoxPeer(TListBox& ListBox) {
+  return Make<TQtListBoxPeer>(ListBox);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateProgressBarPeer(TProgressBar& Bar) {
+  return Make<TQtProgressBarPeer>(Bar);
+}
+std::unique_ptr<TControlPeer> TQtBackend::CreateListViewPeer(TListView& List) {
+  return Make<TQtListViewPeer>(List);
 }
 
 int TQtBackend::TextWidth(const TFont& Font, const std::string& Text) const {

@@ -9,7 +9,7 @@
 // device-independent pixels and Qt scales them on high-dpi screens.
 //
 // Main thread only; a QApplication must exist before the first peer is made. Without one, or
-// when made inert (no display, see TQtApplication), the backend hands out peers that do
+// when made inert (no display, see gui/Application.h), the backend hands out peers that do
 // nothing, so that a form can still be built and torn down.
 #pragma once
 
@@ -23,13 +23,23 @@ class QWidget;
 class TQtBackend : public TBackend {
  public:
   explicit TQtBackend(bool Inert = false) : FInert(Inert) {}
-  std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) override;
+  std::unique_ptr<TControlPeer> CreateFormPeer(TForm& Form) override;
+  std::unique_ptr<TControlPeer> CreatePanelPeer(TPanel& Panel) override;
+  std::unique_ptr<TControlPeer> CreateSplitterPeer(TSplitter& Splitter) override;
+  std::unique_ptr<TControlPeer> CreateLabelPeer(TLabel& Label) override;
+  std::unique_ptr<TControlPeer> CreateButtonPeer(TButton& Button) override;
+  std::unique_ptr<TControlPeer> CreateMemoPeer(TMemo& Memo) override;
+  std::unique_ptr<TControlPeer> CreateListBoxPeer(TListBox& ListBox) override;
+  std::unique_ptr<TControlPeer> CreateProgressBarPeer(TProgressBar& Bar) override;
+  std::unique_ptr<TControlPeer> CreateListViewPeer(TListView& List) override;
   std::unique_ptr<TTimerPeer> CreateTimerPeer(TTimer& Timer) override;
   // Measured in the font the widgets use (the platform's UI font at the design height).
   int TextWidth(const TFont& Font, const std::string& Text) const override;
 
  private:
   bool HaveWidgets() const;
+  template <class TPeer, class TControlClass>
+  std::unique_ptr<TControlPeer> Make(TControlClass& Control) const;
   bool FInert;
 };
 

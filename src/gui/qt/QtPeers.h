@@ -89,8 +89,6 @@ class TQtFormPeer : public TQtPeer {
   void CaptionChanged() override;
   void Show() override;
   void Close() override;
-  // Called once the window has closed, by the user or by the program (TQtApplication::Run).
-  std::function<void()> OnClosed;
   // Sets the native keyboard order from the form's tab order list.
   void ApplyTabOrder();
 
@@ -110,29 +108,24 @@ class TQtPanelPeer : public TQtPeer {
   explicit TQtPanelPeer(TControl& Control);
 };
 
-// The splitter's bar: reports drags with the left button as TSplitter::DragBy.
+// The splitter's bar: reports presses, drags and releases of the left button.
 class TQtSplitterWidget : public QWidget {
  public:
   std::function<void(QPoint Global)> OnPress;
   std::function<void(QPoint Global)> OnDrag;
+  std::function<void()> OnRelease;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
 };
 
+// Reports the mouse on the bar to the shared layer, which tracks the drag.
 class TQtSplitterPeer : public TQtPeer {
  public:
   explicit TQtSplitterPeer(TSplitter& Splitter);
   void BoundsChanged() override;
-
- private:
-  TSplitter& Splitter() const;
-  bool Vertical() const;  // a bar between left/right neighbours, dragged sideways
-  void Pressed(QPoint Global);
-  void Dragged(QPoint Global);
-  QPoint FPressAt;
-  int FBarAtPress = 0;
 };
 
 class TQtLabelPeer : public TQtPeer {

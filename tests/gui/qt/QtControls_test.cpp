@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "QtTestForm.h"
-#include "gui/qt/QtApplication.h"
+#include "gui/Application.h"
 
 namespace {
 
@@ -336,7 +336,7 @@ TEST(QtApplication, WithoutADisplayItSaysWhatToDoAndFails) {
     static char Name[] = "SearchFiles";
     static char* Argv[] = {Name, nullptr};
     ::testing::internal::CaptureStderr();
-    TQtApplication App(Argc, Argv);
+    TApplication App(Argc, Argv);
     const std::string Message = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(App.HasDisplay());
     EXPECT_NE(Message.find("xvfb-run"), std::string::npos) << Message;

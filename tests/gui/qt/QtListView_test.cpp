@@ -304,10 +304,10 @@ TEST_F(QtListView, KeyReleasesArriveAsVirtualKeys) {
     TShiftState Shift;
   };
   const TCase Cases[] = {
-      {Qt::Key_Delete, Qt::NoModifier, VK_DELETE, 0},
-      {Qt::Key_Delete, Qt::ShiftModifier, VK_DELETE, ssShift},
-      {Qt::Key_Return, Qt::ControlModifier, VK_RETURN, ssCtrl},
-      {Qt::Key_Escape, Qt::AltModifier, VK_ESCAPE, ssAlt},
+      {Qt::Key_Delete, Qt::NoModifier, vkDelete, 0},
+      {Qt::Key_Delete, Qt::ShiftModifier, vkDelete, ssShift},
+      {Qt::Key_Return, Qt::ControlModifier, vkReturn, ssCtrl},
+      {Qt::Key_Escape, Qt::AltModifier, vkEscape, ssAlt},
       {Qt::Key_A, Qt::NoModifier, 'A', 0},
       {Qt::Key_7, Qt::NoModifier, '7', 0},
       {Qt::Key_F5, Qt::NoModifier, 0x74, 0},

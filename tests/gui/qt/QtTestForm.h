@@ -131,8 +131,8 @@ inline void SendMouse(QWidget* Target, QEvent::Type Type, QPoint At, Qt::MouseBu
 }
 
 // The application made for the whole test program (QtTestMain.cpp).
-class TQtApplication;
-TQtApplication& TestApplication();
+class TApplication;
+TApplication& TestApplication();
 
 // Shows the form's window and waits until the platform has exposed it.
 inline void ShowAndWait(TForm& Form) {

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "gui/qt/QtApplication.h"
+#include "gui/Application.h"
 
 namespace {
 
-TQtApplication* TheApplication = nullptr;
+TApplication* TheApplication = nullptr;
 
 class TQtEnvironment : public ::testing::Environment {
  public:
@@ -16,7 +16,7 @@ class TQtEnvironment : public ::testing::Environment {
     static int Argc = 1;
     static char Name[] = "gui_qt_tests";
     static char* Argv[] = {Name, nullptr};
-    FApp = std::make_unique<TQtApplication>(Argc, Argv);
+    FApp = std::make_unique<TApplication>(Argc, Argv);
     ASSERT_TRUE(FApp->HasDisplay()) << "the tests run on QT_QPA_PLATFORM=offscreen";
     TheApplication = FApp.get();
   }
@@ -26,13 +26,13 @@ class TQtEnvironment : public ::testing::Environment {
   }
 
  private:
-  std::unique_ptr<TQtApplication> FApp;
+  std::unique_ptr<TApplication> FApp;
 };
 
 const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 }  // namespace
 
-TQtApplication& TestApplication() {
+TApplication& TestApplication() {
   return *TheApplication;
 }

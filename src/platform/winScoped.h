@@ -1,6 +1,7 @@
-// Small owners for the Win32 and COM resources of the shell layer: global memory blocks and their
-// locks, COM references, task-allocator memory. Each releases what it holds when it goes out of
-// scope, so that no early return leaks a handle or leaves a block locked.
+// Small owners for Win32 and COM resources: find handles, global memory blocks and their locks,
+// COM references, task-allocator memory. Each releases what it holds when it goes out of scope,
+// so that no early return leaks a handle or leaves a block locked. Header-only: a program links
+// the system libraries of what it uses (kernel32 for the handles, ole32 for COM).
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,23 @@
 inline const wchar_t* WinText(const std::u16string& Text) {
   return reinterpret_cast<const wchar_t*>(Text.c_str());
 }
+
+// A find handle of FindFirstFileW, closed with FindClose. Invalid: INVALID_HANDLE_VALUE (what a
+// failed FindFirstFileW answers); nothing is closed then.
+class TFindHandle {
+ public:
+  explicit TFindHandle(HANDLE Handle) : FHandle(Handle) {}
+  ~TFindHandle() {
+    if (Valid()) ::FindClose(FHandle);
+  }
+  TFindHandle(const TFindHandle&) = delete;
+  TFindHandle& operator=(const TFindHandle&) = delete;
+  bool Valid() const { return FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr; }
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
 
 // A global memory block, freed with GlobalFree unless handed over with Release.
 class TGlobalBlock {

@@ -1,0 +1,190 @@
+// The Win32 peers of the shared controls (see Win32Backend.h for the mapping). Internal to the
+// backend: the application and the tests reach windows through Win32HandleOf.
+//
+// A peer owns its window and destroys it; the shared layer destroys children (and their peers)
+// before their parent. Every window carries its peer as a window property, and every window is
+// subclassed, so that keys, focus and the mouse reach the peer before the control's own code.
+//
+// Echo loops: a peer that shows a change of the shared layer sets FSyncing while it changes its
+// window and ignores the notifications that change causes.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/Backend.h"
+#include "gui/win32/Win32Backend.h"
+
+class TWinPeer : public TControlPeer {
+ public:
+  TWinPeer(TWin32Backend& Backend, TControl& Control);
+  ~TWinPeer() override;
+  TWinPeer(const TWinPeer&) = delete;
+  TWinPeer& operator=(const TWinPeer&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  TControl& Control() const { return FControl; }
+  TWin32Backend& Backend() const { return FBackend; }
+
+  // WM_COMMAND and WM_NOTIFY that the parent window received from this control.
+  virtual void Command(WORD Code) { (void)Code; }
+  virtual LRESULT Notify(NMHDR& Header) {
+    (void)Header;
+    return 0;
+  }
+  // Messages to the window before its own procedure; Handled stops them there.
+  virtual LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled);
+  // The dpi changed: font, bounds and whatever else is scaled.
+  virtual void DpiChanged();
+
+  void BoundsChanged() override;
+  void CaptionChanged() override;
+  void VisibleChanged() override;
+  void EnabledChanged() override;
+  void FocusChanged() override;
+
+  static TWinPeer* FromHandle(HWND Handle);
+
+ protected:
+  // Makes the window as a child of the parent control's window (or top-level without one), at
+  // the control's scaled bounds, with the control's caption, font, visibility and enabled state.
+  void Make(const wchar_t* ClassName, DWORD Style, DWORD ExStyle);
+  RECT ScaledBounds() const;
+
+  TWin32Backend& FBackend;
+  TControl& FControl;
+  HWND FHandle = nullptr;
+  bool FSyncing = false;
+};
+
+class TWinFormPeer : public TWinPeer {
+ public:
+  TWinFormPeer(TWin32Backend& Backend, TForm& Form);
+  void BoundsChanged() override;
+  void CaptionChanged() override;
+  void VisibleChanged() override;
+  void Show() override;
+  void Close() override;
+  LRESULT WindowMessage(UINT Msg, WPARAM W, LPARAM L);
+  TForm& Form() const { return static_cast<TForm&>(FControl); }
+
+ private:
+  void PlaceByClientSize();
+};
+
+class TWinPanelPeer : public TWinPeer {
+ public:
+  TWinPanelPeer(TWin32Backend& Backend, TPanel& Panel);
+};
+
+class TWinSplitterPeer : public TWinPeer {
+ public:
+  TWinSplitterPeer(TWin32Backend& Backend, TSplitter& Splitter);
+  LRESULT WindowMessage(UINT Msg, WPARAM W, LPARAM L);
+
+ private:
+  TSplitter& Splitter() const { return static_cast<TSplitter&>(FControl); }
+};
+
+class TWinLabelPeer : public TWinPeer {
+ public:
+  TWinLabelPeer(TWin32Backend& Backend, TLabel& Label);
+};
+
+class TWinButtonPeer : public TWinPeer {
+ public:
+  TWinButtonPeer(TWin32Backend& Backend, TButton& Button);
+  void Command(WORD Code) override;
+  LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) override;
+};
+
+class TWinMemoPeer : public TWinPeer {
+ public:
+  TWinMemoPeer(TWin32Backend& Backend, TMemo& Memo);
+  void Command(WORD Code) override;
+  void CaptionChanged() override;
+};
+
+class TWinListBoxPeer : public TWinPeer {
+ public:
+  TWinListBoxPeer(TWin32Backend& Backend, TListBox& ListBox);
+  void Command(WORD Code) override;
+  void ItemsChanged() override;
+  void ItemIndexChanged() override;
+  void DpiChanged() override;
+
+ private:
+  TListBox& ListBox() const { return static_cast<TListBox&>(FControl); }
+};
+
+class TWinProgressBarPeer : public TWinPeer {
+ public:
+  TWinProgressBarPeer(TWin32Backend& Backend, TProgressBar& Bar);
+  void PositionChanged() override;
+};
+
+// The owner-data ListView. It holds no rows: it knows their number (LVM_SETITEMCOUNT) and asks
+// for the cells it paints (LVN_GETDISPINFOW). It keeps selection, focus and the Shift-click
+// anchor by index, so after every change of order the peer puts them back from the shared
+// layer's rows; the focused and anchor rows are followed by identity. Painting is held around
+// every bulk change: selection changes with painting on are very slow at 100,000 rows. The
+// selection is put back once per turn of the message loop (a posted message, handled before
+// the next input), however many changes the program made meanwhile.
+class TWinListViewPeer : public TWinPeer {
+ public:
+  TWinListViewPeer(TWin32Backend& Backend, TListView& List);
+  LRESULT Notify(NMHDR& Header) override;
+  LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) override;
+  void DpiChanged() override;
+
+  void ColumnsChanged() override;
+  void RowsInserted(int First, int Count) override;
+  void RowsRemoved(int First, int Count) override;
+  void RowsReordered() override;
+  void RowMoved(int From, int To) override;
+  void RowChanged(int Index) override;
+  void SelectionChanged() override;
+  int ItemAt(int X, int Y) const override;
+
+  TListView& List() const { return static_cast<TListView&>(FControl); }
+
+ private:
+  void SetItemCount();
+  void ScheduleApply();  // ApplySelection once the current handler is done
+  void ApplyIfPending();
+  void ApplySelection();  // the shared layer's selection, focus and anchor onto the control
+  void ReadSelection();   // the control's selection into the shared layer
+  void ReadAnchors();     // which rows are focused and the Shift-click anchor
+  void TrackedRowsRemoved(int First, int Count);
+  void RetrackIndices();  // indices of the focused and anchor rows after a change of order
+  std::vector<int> FColumnPixels;
+  bool FApplyPending = false;
+  std::u16string FCell;
+  // The focused row and the Shift-click anchor, by identity and by their last known index.
+  TListItem* FFocusItem = nullptr;
+  int FFocusIndex = -1;
+  TListItem* FMarkItem = nullptr;
+  int FMarkIndex = -1;
+};
+
+class TWinTimerPeer : public TTimerPeer {
+ public:
+  explicit TWinTimerPeer(TTimer& Timer);
+  ~TWinTimerPeer() override;
+  void Changed() override;
+  UINT_PTR Id() const { return FId; }
+
+ private:
+  static void CALLBACK TimerProc(HWND Window, UINT Msg, UINT_PTR Id, DWORD Time);
+  void Stop();
+  TTimer& FOwner;
+  UINT_PTR FId = 0;
+  int FInterval = 0;
+};
+
+// Modifier keys and mouse buttons held now.
+TShiftState Win32ShiftState();

@@ -1,0 +1,246 @@
+// The conformance driver of the Qt backend: input through QtTest's simulated events on the
+// widgets (the offscreen platform has no real input), and the widgets and their models read
+// back. The Qt application is made once for the test program, as the program's main does.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+
+#include "conformance/NativeDriver.h"
+#include "gui/Application.h"
+#include "gui/qt/QtBackend.h"
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int Argc = 1;
+    static char Name[] = "gui_conformance_qt_tests";
+    static char* Argv[] = {Name, nullptr};
+    FApp = std::make_unique<TApplication>(Argc, Argv);
+    ASSERT_TRUE(FApp->HasDisplay()) << "the tests run on QT_QPA_PLATFORM=offscreen";
+  }
+  void TearDown() override { FApp.reset(); }
+
+ private:
+  std::unique_ptr<TApplication> FApp;
+};
+
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState Keys) {
+  Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+  if (Keys & ssShift) Modifiers |= Qt::ShiftModifier;
+  if (Keys & ssCtrl) Modifiers |= Qt::ControlModifier;
+  if (Keys & ssAlt) Modifiers |= Qt::AltModifier;
+  return Modifiers;
+}
+
+// The widget that takes the mouse for a control: the viewport of a scroll area.
+QWidget* MouseTarget(const TControl& Control) {
+  QWidget* W = QtWidgetOf(Control);
+  if (auto* Area = qobject_cast<QAbstractScrollArea*>(W)) return Area->viewport();
+  return W;
+}
+
+// A point of the control's client area in the coordinates of its mouse target. The list
+// view's client area is its viewport (as its peer's ItemAt takes it); other scroll areas
+// are entered at the same point of the whole widget.
+QPoint TargetPoint(const TControl& Control, TDesignPoint At) {
+  QWidget* W = QtWidgetOf(Control);
+  QWidget* Target = MouseTarget(Control);
+  if (qobject_cast<QTableView*>(W) || Target == W) return QPoint(At.X, At.Y);
+  return Target->mapFrom(W, QPoint(At.X, At.Y));
+}
+
+void SendMouse(QWidget* Target, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
+               Qt::MouseButtons Held) {
+  QMouseEvent Event(Type, QPointF(At), QPointF(Target->mapToGlobal(At)), Button, Held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Target, &Event);
+}
+
+class TQtDriver : public TNativeDriver {
+ public:
+  const char* Name() const override { return "qt"; }
+
+  void Pump(int WaitMs) override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, WaitMs);
+    if (WaitMs > 0) QThread::msleep(1);
+  }
+
+  bool ShowAndWait(TForm& Form) override {
+    Form.Show();
+    QWidget* Window = QtWidgetOf(Form);
+    if (!Window || !QTest::qWaitForWindowExposed(Window)) return false;
+    Window->activateWindow();
+    return QTest::qWaitForWindowActive(Window);
+  }
+
+  void Click(TControl& Control, TDesignPoint At, TShiftState Keys) override {
+    QTest::mouseClick(MouseTarget(Control), Qt::LeftButton, ModifiersOf(Keys),
+                      TargetPoint(Control, At));
+    Settle();
+  }
+
+  void DoubleClick(TControl& Control, TDesignPoint At) override {
+    QTest::mouseDClick(MouseTarget(Control), Qt::LeftButton, Qt::NoModifier,
+                       TargetPoint(Control, At));
+    Settle();
+  }
+
+  void ClickHeader(TListView& List, int Column) override {
+    auto* View = qobject_cast<QTableView*>(QtWidgetOf(List));
+    QHeaderView* Header = View->horizontalHeader();
+    const QPoint At(Header->sectionViewportPosition(Column) + Header->sectionSize(Column) / 2,
+                    Header->height() / 2);
+    QTest::mouseClick(Header->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    Settle();
+  }
+
+  void PressKey(uint16_t VirtualKey, TShiftState Keys) override {
+    Qt::Key Key = Qt::Key_unknown;
+    if (VirtualKey == vkTab) Key = (Keys & ssShift) ? Qt::Key_Backtab : Qt::Key_Tab;
+    if (VirtualKey == vkReturn) Key = Qt::Key_Return;
+    if (VirtualKey == vkDelete) Key = Qt::Key_Delete;
+    if (VirtualKey == vkEscape) Key = Qt::Key_Escape;
+    if (VirtualKey == vkSpace) Key = Qt::Key_Space;
+    QWidget* Focus = QApplication::focusWidget();
+    if (Focus) QTest::keyClick(Focus, Key, ModifiersOf(Keys));
+    Settle();
+  }
+
+  void TypeText(const std::string& Text) override {
+    for (const char Ch : Text) {
+      QWidget* Focus = QApplication::focusWidget();
+      if (!Focus) break;
+      if (Ch == '\n')
+        QTest::keyClick(Focus, Qt::Key_Return);
+      else
+        QTest::keyClicks(Focus, QString(QChar(Ch)));
+    }
+    Settle();
+  }
+
+  void DragSplitter(TSplitter& Splitter, int Delta) override {
+    QWidget* Bar = QtWidgetOf(Splitter);
+    const QPoint Origin = Bar->mapToGlobal(QPoint(2, 2));
+    const QPoint Move = Splitter.Vertical() ? QPoint(Delta, 0) : QPoint(0, Delta);
+    auto At = [&](QPoint Offset) { return Bar->mapFromGlobal(Origin + Offset); };
+    SendMouse(Bar, QEvent::MouseButtonPress, At({0, 0}), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Bar, QEvent::MouseMove, At(Move / 2), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Bar, QEvent::MouseMove, At(Move), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Bar, QEvent::MouseButtonRelease, At(Move), Qt::LeftButton, Qt::NoButton);
+    Settle();
+  }
+
+  void ResizeWindow(TForm& Form, int ClientWidth, int ClientHeight) override {
+    QtWidgetOf(Form)->resize(ClientWidth, ClientHeight);
+    Settle();
+  }
+
+  TRect NativeBounds(const TControl& Control) override {
+    QWidget* W = QtWidgetOf(Control);
+    if (!Control.Parent()) return {Control.Left(), Control.Top(), W->width(), W->height()};
+    const QRect R = W->geometry();
+    return {R.x(), R.y(), R.width(), R.height()};
+  }
+
+  std::string NativeText(const TControl& Control) override {
+    QWidget* W = QtWidgetOf(Control);
+    if (auto* Label = qobject_cast<QLabel*>(W)) return Label->text().toStdString();
+    if (auto* Button = qobject_cast<QPushButton*>(W)) return Button->text().toStdString();
+    if (auto* Edit = qobject_cast<QPlainTextEdit*>(W)) {
+      QString Text = Edit->document()->toRawText();
+      Text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+      return Text.toStdString();
+    }
+    return W->windowTitle().toStdString();
+  }
+
+  std::vector<std::string> NativeItems(const TListBox& ListBox) override {
+    auto* List = qobject_cast<QListWidget*>(QtWidgetOf(ListBox));
+    std::vector<std::string> Items;
+    for (int I = 0; I < List->count(); ++I)
+      Items.push_back(List->item(I)->text().toStdString());
+    return Items;
+  }
+
+  int NativeItemIndex(const TListBox& ListBox) override {
+    auto* List = qobject_cast<QListWidget*>(QtWidgetOf(ListBox));
+    const QList<QListWidgetItem*> Selected = List->selectedItems();
+    return Selected.isEmpty() ? -1 : List->row(Selected.front());
+  }
+
+  std::vector<std::string> NativeColumns(const TListView& List) override {
+    QAbstractItemModel* Model = View(List)->model();
+    std::vector<std::string> Columns;
+    for (int C = 0; C < Model->columnCount(); ++C)
+      Columns.push_back(Model->headerData(C, Qt::Horizontal).toString().toStdString());
+    return Columns;
+  }
+
+  std::vector<std::vector<std::string>> NativeRows(const TListView& List) override {
+    QAbstractItemModel* Model = View(List)->model();
+    std::vector<std::vector<std::string>> Rows;
+    for (int R = 0; R < Model->rowCount(); ++R) {
+      std::vector<std::string> Row;
+      for (int C = 0; C < Model->columnCount(); ++C)
+        Row.push_back(Model->index(R, C).data().toString().toStdString());
+      Rows.push_back(Row);
+    }
+    return Rows;
+  }
+
+  std::vector<int> NativeSelection(const TListView& List) override {
+    std::vector<int> Rows;
+    for (const QModelIndex& Index : View(List)->selectionModel()->selectedRows())
+      Rows.push_back(Index.row());
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  }
+
+  int NativePosition(const TProgressBar& Bar) override {
+    return qobject_cast<QProgressBar*>(QtWidgetOf(Bar))->value();
+  }
+
+  TControl* NativeFocus(const TForm& Form) override {
+    QWidget* Focus = QApplication::focusWidget();
+    for (TControl* C : Form.TabOrderList())
+      if (Focus && QtWidgetOf(*C) == Focus) return C;
+    return nullptr;
+  }
+
+  TDesignPoint RowPoint(const TListView& List, int Row) override {
+    QTableView* V = View(List);
+    const QPoint At = V->visualRect(V->model()->index(Row, 0)).center();
+    return {At.x(), At.y()};
+  }
+
+ private:
+  static QTableView* View(const TListView& List) {
+    return qobject_cast<QTableView*>(QtWidgetOf(List));
+  }
+};
+
+}  // namespace
+
+TNativeDriver& Driver() {
+  static TQtDriver Instance;
+  return Instance;
+}

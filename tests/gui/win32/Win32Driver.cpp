@@ -1,0 +1,325 @@
+#include "win32/Win32Driver.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "gui/Application.h"
+#include "platform/Text.h"
+
+namespace {
+
+TApplication* TheApplication = nullptr;
+
+TWin32Backend& Backend() {
+  return *static_cast<TWin32Backend*>(CurrentBackend());
+}
+
+std::string TextOf(HWND Handle) {
+  const int Length = GetWindowTextLengthW(Handle);
+  std::u16string Text(static_cast<std::size_t>(Length) + 1, u'\0');
+  const int Got = GetWindowTextW(Handle, reinterpret_cast<wchar_t*>(Text.data()), Length + 1);
+  Text.resize(static_cast<std::size_t>(std::max(Got, 0)));
+  return WideToNarrow(Text);
+}
+
+void SendOne(INPUT& Input) {
+  SendInput(1, &Input, sizeof Input);
+}
+
+void Click(POINT At, int Times) {
+  TWin32Driver::MoveTo(At);
+  for (int I = 0; I < Times; ++I) {
+    TWin32Driver::Button(true);
+    TWin32Driver::Button(false);
+  }
+}
+
+void CollectControls(const TWinControl& Container, std::vector<const TControl*>& Out) {
+  for (const auto& Child : Container.Controls()) {
+    Out.push_back(Child.get());
+    if (auto* W = dynamic_cast<const TWinControl*>(Child.get())) CollectControls(*W, Out);
+  }
+}
+
+// One application for the whole test program, as the program's own main makes it.
+class TWin32Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int Argc = 1;
+    static char Name[] = "gui_win32_tests";
+    static char* Argv[] = {Name, nullptr};
+    FApp = std::make_unique<TApplication>(Argc, Argv);
+    ASSERT_TRUE(FApp->HasDisplay()) << "the Win32 tests need a display: run them under xvfb-run";
+    TheApplication = FApp.get();
+  }
+  void TearDown() override {
+    TheApplication = nullptr;
+    FApp.reset();
+  }
+
+ private:
+  std::unique_ptr<TApplication> FApp;
+};
+
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TWin32Environment);
+
+}  // namespace
+
+TApplication& TestApplication() {
+  return *TheApplication;
+}
+
+int Px(int Design) {
+  return Backend().Scale(Design);
+}
+int Design(int Pixels) {
+  return Backend().Unscale(Pixels);
+}
+
+TNativeDriver& Driver() {
+  static TWin32Driver Instance;
+  return Instance;
+}
+
+void TWin32Driver::Pump(int WaitMs) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(WaitMs), QS_ALLINPUT);
+  MSG Msg;
+  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&Msg);
+    DispatchMessageW(&Msg);
+  }
+}
+
+bool TWin32Driver::ShowAndWait(TForm& Form) {
+  HWND Window = Win32HandleOf(Form);
+  if (!Window) return false;
+  Form.Show();
+  const bool Shown = WaitUntil([&] { return IsWindowVisible(Window) != FALSE; });
+  Settle();
+  return Shown;
+}
+
+POINT TWin32Driver::ScreenPoint(const TControl& Control, TDesignPoint At) {
+  POINT P{Px(At.X), Px(At.Y)};
+  ClientToScreen(Win32HandleOf(Control), &P);
+  return P;
+}
+
+void TWin32Driver::MoveTo(POINT At) {
+  // Absolute coordinates on every event: a separate SetCursorPos would click at the old place.
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  INPUT Input{};
+  Input.type = INPUT_MOUSE;
+  Input.mi.dx = static_cast<LONG>((At.x * 65535LL + W / 2) / std::max(W - 1, 1));
+  Input.mi.dy = static_cast<LONG>((At.y * 65535LL + H / 2) / std::max(H - 1, 1));
+  Input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendOne(Input);
+}
+
+void TWin32Driver::Button(bool Down) {
+  POINT At;
+  GetCursorPos(&At);
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  INPUT Input{};
+  Input.type = INPUT_MOUSE;
+  Input.mi.dx = static_cast<LONG>((At.x * 65535LL + W / 2) / std::max(W - 1, 1));
+  Input.mi.dy = static_cast<LONG>((At.y * 65535LL + H / 2) / std::max(H - 1, 1));
+  Input.mi.dwFlags =
+      MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | (Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  SendOne(Input);
+}
+
+void TWin32Driver::Key(WORD VirtualKey, bool Down) {
+  INPUT Input{};
+  Input.type = INPUT_KEYBOARD;
+  Input.ki.wVk = VirtualKey;
+  Input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC));
+  Input.ki.dwFlags = Down ? 0 : KEYEVENTF_KEYUP;
+  if (VirtualKey == VK_DELETE) Input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  SendOne(Input);
+}
+
+void TWin32Driver::Modifiers(TShiftState Keys, bool Down) {
+  if (Keys & ssShift) Key(VK_SHIFT, Down);
+  if (Keys & ssCtrl) Key(VK_CONTROL, Down);
+  if (Keys & ssAlt) Key(VK_MENU, Down);
+}
+
+void TWin32Driver::Click(TControl& Control, TDesignPoint At, TShiftState Keys) {
+  Modifiers(Keys, true);
+  ::Click(ScreenPoint(Control, At), 1);
+  Modifiers(Keys, false);
+  Settle();
+}
+
+void TWin32Driver::DoubleClick(TControl& Control, TDesignPoint At) {
+  ::Click(ScreenPoint(Control, At), 2);
+  Settle();
+}
+
+void TWin32Driver::ClickHeader(TListView& List, int Column) {
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(Win32HandleOf(List), LVM_GETHEADER, 0, 0));
+  RECT R{};
+  Header_GetItemRect(Header, Column, &R);
+  POINT At{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(Header, &At);
+  ::Click(At, 1);
+  Settle();
+}
+
+void TWin32Driver::PressKey(uint16_t VirtualKey, TShiftState Keys) {
+  Modifiers(Keys, true);
+  Key(VirtualKey, true);
+  Key(VirtualKey, false);
+  Modifiers(Keys, false);
+  Settle();
+}
+
+void TWin32Driver::TypeText(const std::string& Text) {
+  for (const char Ch : Text) {
+    if (Ch == '\n') {
+      Key(VK_RETURN, true);
+      Key(VK_RETURN, false);
+      continue;
+    }
+    for (const bool Down : {true, false}) {
+      INPUT Input{};
+      Input.type = INPUT_KEYBOARD;
+      Input.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(Ch));
+      Input.ki.dwFlags = KEYEVENTF_UNICODE | (Down ? 0 : KEYEVENTF_KEYUP);
+      SendOne(Input);
+    }
+  }
+  Settle();
+}
+
+void TWin32Driver::DragSplitter(TSplitter& Splitter, int Delta) {
+  const POINT From = ScreenPoint(Splitter, {Splitter.Width() / 2, Splitter.Height() / 2});
+  MoveTo(From);
+  Button(true);
+  Settle();
+  const bool Sideways = Splitter.Vertical();
+  for (int Step = 1; Step <= 4; ++Step) {
+    const int D = Px(Delta) * Step / 4;
+    MoveTo(POINT{From.x + (Sideways ? D : 0), From.y + (Sideways ? 0 : D)});
+    Settle();
+  }
+  Button(false);
+  Settle();
+}
+
+void TWin32Driver::ResizeWindow(TForm& Form, int ClientWidth, int ClientHeight) {
+  HWND Window = Win32HandleOf(Form);
+  RECT R{0, 0, Px(ClientWidth), Px(ClientHeight)};
+  AdjustWindowRectEx(&R, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE)));
+  SetWindowPos(Window, nullptr, 0, 0, R.right - R.left, R.bottom - R.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Settle();
+}
+
+TRect TWin32Driver::NativeBounds(const TControl& Control) {
+  HWND Window = Win32HandleOf(Control);
+  RECT R{};
+  if (!Control.Parent()) {
+    GetClientRect(Window, &R);
+    return {Control.Left(), Control.Top(), Design(R.right), Design(R.bottom)};
+  }
+  GetWindowRect(Window, &R);
+  MapWindowPoints(nullptr, Win32HandleOf(*Control.Parent()), reinterpret_cast<POINT*>(&R), 2);
+  return {Design(R.left), Design(R.top), Design(R.right) - Design(R.left),
+          Design(R.bottom) - Design(R.top)};
+}
+
+std::string TWin32Driver::NativeText(const TControl& Control) {
+  return TextOf(Win32HandleOf(Control));
+}
+
+std::vector<std::string> TWin32Driver::NativeItems(const TListBox& ListBox) {
+  HWND Box = Win32HandleOf(ListBox);
+  std::vector<std::string> Items;
+  const int Count = static_cast<int>(SendMessageW(Box, LB_GETCOUNT, 0, 0));
+  for (int I = 0; I < Count; ++I) {
+    std::u16string Text(static_cast<std::size_t>(SendMessageW(Box, LB_GETTEXTLEN, I, 0)) + 1, 0);
+    SendMessageW(Box, LB_GETTEXT, I, reinterpret_cast<LPARAM>(Text.data()));
+    Text.resize(Text.size() - 1);
+    Items.push_back(WideToNarrow(Text));
+  }
+  return Items;
+}
+
+int TWin32Driver::NativeItemIndex(const TListBox& ListBox) {
+  return static_cast<int>(SendMessageW(Win32HandleOf(ListBox), LB_GETCURSEL, 0, 0));
+}
+
+std::vector<std::string> TWin32Driver::NativeColumns(const TListView& List) {
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(Win32HandleOf(List), LVM_GETHEADER, 0, 0));
+  std::vector<std::string> Columns;
+  const int Count = Header_GetItemCount(Header);
+  for (int I = 0; I < Count; ++I) {
+    wchar_t Text[256] = {};
+    HDITEMW Item{};
+    Item.mask = HDI_TEXT;
+    Item.pszText = Text;
+    Item.cchTextMax = 256;
+    SendMessageW(Header, HDM_GETITEMW, I, reinterpret_cast<LPARAM>(&Item));
+    Columns.push_back(WideToNarrow(reinterpret_cast<const char16_t*>(Text)));
+  }
+  return Columns;
+}
+
+std::vector<std::vector<std::string>> TWin32Driver::NativeRows(const TListView& List) {
+  HWND View = Win32HandleOf(List);
+  const int Rows = static_cast<int>(SendMessageW(View, LVM_GETITEMCOUNT, 0, 0));
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(View, LVM_GETHEADER, 0, 0));
+  const int Columns = Header_GetItemCount(Header);
+  std::vector<std::vector<std::string>> Result;
+  for (int R = 0; R < Rows; ++R) {
+    std::vector<std::string> Row;
+    for (int C = 0; C < Columns; ++C) {
+      wchar_t Text[1024] = {};
+      LVITEMW Item{};
+      Item.iSubItem = C;
+      Item.pszText = Text;
+      Item.cchTextMax = 1024;
+      SendMessageW(View, LVM_GETITEMTEXTW, R, reinterpret_cast<LPARAM>(&Item));
+      Row.push_back(WideToNarrow(reinterpret_cast<const char16_t*>(Text)));
+    }
+    Result.push_back(Row);
+  }
+  return Result;
+}
+
+std::vector<int> TWin32Driver::NativeSelection(const TListView& List) {
+  HWND View = Win32HandleOf(List);
+  std::vector<int> Rows;
+  int I = -1;
+  while ((I = static_cast<int>(
+              SendMessageW(View, LVM_GETNEXTITEM, static_cast<WPARAM>(I), LVNI_SELECTED))) >= 0)
+    Rows.push_back(I);
+  return Rows;
+}
+
+int TWin32Driver::NativePosition(const TProgressBar& Bar) {
+  return static_cast<int>(SendMessageW(Win32HandleOf(Bar), PBM_GETPOS, 0, 0));
+}
+
+TControl* TWin32Driver::NativeFocus(const TForm& Form) {
+  HWND Focus = GetFocus();
+  std::vector<const TControl*> All;
+  CollectControls(Form, All);
+  for (const TControl* C : All)
+    if (Focus && Win32HandleOf(*C) == Focus) return const_cast<TControl*>(C);
+  return nullptr;
+}
+
+TDesignPoint TWin32Driver::RowPoint(const TListView& List, int Row) {
+  RECT R{};
+  R.left = LVIR_LABEL;
+  SendMessageW(Win32HandleOf(List), LVM_GETITEMRECT, static_cast<WPARAM>(Row),
+               reinterpret_cast<LPARAM>(&R));
+  return {Design((R.left + R.right) / 2), Design((R.top + R.bottom) / 2)};
+}
