@@ -17,9 +17,13 @@ TStructScanner::~TStructScanner() = default;
 void TStructScanner::Run() {
   const int32_t RootCount = static_cast<int32_t>(FRoots.size());
   if (RootCount == 0) return;
-  for (int32_t I = 0; I < RootCount; ++I)
-    FQueue.push_back(std::make_unique<TScanPath>(NarrowToWide(FRoots[I]), I + 1));
+  std::vector<WideString> WideRoots;
+  for (int32_t I = 0; I < RootCount; ++I) {
+    WideRoots.push_back(NarrowToWide(FRoots[I]));
+    FQueue.push_back(std::make_unique<TScanPath>(WideRoots.back(), I + 1));
+  }
   FQueue.back()->Next = -1;
+  FFolderScanner->BeginWalk(WideRoots);
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));
 
   bool Stop = false;
@@ -30,6 +34,10 @@ void TStructScanner::Run() {
     FCurrentFolder = Q.Path;
     FolderPrefix(Q.Path, Prefix);
     ScanFolder(Q.Path, Stop);
+    if (OnListError) {
+      const NarrowString& Error = FFolderScanner->ListError();
+      if (!Error.empty()) OnListError(Q.Path, Error);
+    }
 
     // New subfolders form the run First..First+K-1, linked in listing order, and are threaded
     // in between this folder and its old successor: a depth-first walk in pre-order.

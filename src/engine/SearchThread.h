@@ -41,6 +41,10 @@ struct TScanPath {
 
 class TStructScanner;
 
+// Called on the walking thread, in walk order, for a folder that could not be listed, or not
+// whole (denied, vanished, a path too long): its path and the system's reason.
+using TListErrorEvent = std::function<void(const WideString& Path, const NarrowString& Reason)>;
+
 // Called after each folder on the walking thread: the walker, its records, the number of valid
 // records at the front, and the walk's stop flag, which the callback may raise.
 using TFolderScannedEvent = std::function<void(TStructScanner& Sender, TFileItemList& Items,
@@ -77,6 +81,7 @@ class TStructScanner {
   void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
 
   TFolderScannedEvent OnFolder;
+  TListErrorEvent OnListError;  // optional; set by the owner before Run
 
  protected:
   TStringList FRoots;

@@ -51,6 +51,19 @@ class TFolderScanner {
   // (hits), so that a listing costs no metadata read per entry. The default does nothing: a
   // lister whose listing carries every field needs no more.
   virtual void CompleteItem(TFileItem& Item) { (void)Item; }
+
+  // The roots of the walk, as the walker will ask for them, before the first listing. A lister
+  // that decides per walk what to enter (the POSIX one, for links) reads them; the default
+  // ignores them.
+  virtual void BeginWalk(const std::vector<WideString>& Roots) { (void)Roots; }
+
+  // Why the last ListFolder gave no entries, or stopped short: one line such as "Permission
+  // denied"; empty when the folder was listed whole (an empty folder included), or when the
+  // lister cannot tell. Valid until the next ListFolder.
+  virtual const NarrowString& ListError() const {
+    static const NarrowString None;
+    return None;
+  }
 };
 
 // The platform's folder lister. The walker calls it once, in its constructor, and owns the result.

@@ -101,20 +101,45 @@ TEST(PosixLister, SizesAreReadForHitsOnly) {
   EXPECT_EQ(Items[0].Size, 3);
 }
 
-TEST(PosixSearch, ALinkToAFolderIsAHitAndIsWalked) {
-  TempTree Tree({"dir/inner.txt"});
-  Link(Tree, "dir", "todir");
-  auto Found = SearchTree({"todir", "inner.txt"}, {Tree.Narrow()});
-  EXPECT_EQ(NarrowPaths(Found),
-            (std::multiset<NarrowString>{Tree.Narrow("todir"), Tree.Narrow("dir/inner.txt"),
-                                         Tree.Narrow("todir/inner.txt")}));
+// A link to a folder is a hit in every case; it is walked only when its target lies outside every
+// root, since a target inside one is walked there anyway.
+TEST(PosixSearch, ALinkToAFolderIsWalkedOnlyWhenItsTargetIsOutsideEveryRoot) {
+  TempTree Outside({"elsewhere/far.txt"});
+  TempTree Tree({"dir/inner.txt", "usr/lib/libx.so", "usr/bin/tool", "other/o.txt"});
+  Link(Tree, "dir", "todir");                              // to a sibling
+  Link(Tree, Outside.Narrow("elsewhere").c_str(), "out");  // out of the tree
+  Link(Tree, "usr/lib", "lib");                            // as /lib is to /usr/lib
+  Link(Tree, "../usr/bin", "dir/bin");                     // from below, relative
+  TempTree Second({"s.txt"});
+  Link(Tree, Second.Narrow().c_str(), "tosecond");  // into another root
+  const TStringList Names = {"todir",     "out",     "lib",     "bin",  "tosecond",
+                             "inner.txt", "far.txt", "libx.so", "tool", "s.txt"};
+  auto Found = SearchTree(Names, {Tree.Narrow(), Second.Narrow()});
+  EXPECT_EQ(
+      NarrowPaths(Found),
+      (std::multiset<NarrowString>{
+          Tree.Narrow("todir"), Tree.Narrow("out"), Tree.Narrow("lib"), Tree.Narrow("dir/bin"),
+          Tree.Narrow("tosecond"), Tree.Narrow("dir/inner.txt"), Tree.Narrow("out/far.txt"),
+          Tree.Narrow("usr/lib"), Tree.Narrow("usr/bin"), Tree.Narrow("usr/lib/libx.so"),
+          Tree.Narrow("usr/bin/tool"), Second.Narrow("s.txt")}));
+  // Without the second root, the link to it leads outside and is walked.
+  auto Alone = SearchTree({"s.txt"}, {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Alone), (std::multiset<NarrowString>{Tree.Narrow("tosecond/s.txt")}));
 }
 
-TEST(PosixSearch, ARootThatIsALinkIsWalked) {
-  TempTree Tree({"dir/inner.txt"});
+TEST(PosixSearch, ARootThatIsALinkKeepsItsTextAndItsTargetCountsAsTheRoot) {
+  TempTree Tree({"dir/inner.txt", "dir/sub/s.txt"});
   Link(Tree, "dir", "todir");
-  auto Found = SearchTree({"inner.txt"}, {Tree.Narrow("todir")});
-  EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Tree.Narrow("todir/inner.txt")}));
+  Link(Tree, "sub", "dir/again");  // inside the root's target
+  auto Found = SearchTree({"inner.txt", "s.txt", "again"}, {Tree.Narrow("todir")});
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("todir/inner.txt"), Tree.Narrow("todir/again"),
+                                         Tree.Narrow("todir/sub/s.txt")}));
+  for (const TFileFound& Hit : Found) {
+    if (Hit.Name == u"inner.txt") {
+      EXPECT_EQ(WideToNarrow(Hit.Folder), Tree.Narrow("todir"));
+    }
+  }
 }
 
 TEST(PosixSearch, ASelfLoopEnds) {
@@ -150,21 +175,26 @@ TEST(PosixSearch, AFolderReachedAgainBelowALinkIsNotWalkedAgain) {
   EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Outer.Narrow("root/f.txt")}));
 }
 
-TEST(PosixSearch, AMutualLoopEnds) {
-  TempTree Tree({"a/", "b/"});
-  Link(Tree, "../b", "a/toB");
-  Link(Tree, "../a", "b/toA");
+TEST(PosixSearch, AMutualLoopOutsideTheRootsEnds) {
+  TempTree Outside({"a/", "b/"});
+  Link(Outside, "../b", "a/toB");
+  Link(Outside, "../a", "b/toA");
+  TempTree Tree;
+  Link(Tree, Outside.Narrow("a").c_str(), "out");
   auto Found = SearchTree({"toA", "toB"}, {Tree.Narrow()});
-  // Whichever of a and b comes first: two links entered, two shown but not entered.
-  EXPECT_EQ(Found.size(), 4u);
+  // out enters a, toB enters b, and toA leads back to a, an ancestor: shown, not entered.
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("out/toB"), Tree.Narrow("out/toB/toA")}));
 }
 
 TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
-  TempTree Tree({"f.txt", "sub/g.txt"});
-  Link(Tree, "..", "sub/up");  // a loop when walked from the top; not from sub
+  TempTree Outside({"f.txt"});
+  TempTree Tree({"sub/g.txt"});
+  Link(Tree, Outside.Narrow().c_str(), "l1");
+  Link(Tree, Outside.Narrow().c_str(), "sub/l2");  // the same target: entered once per root
   auto Once = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow()});
   auto Twice = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow(), Tree.Narrow()});
-  ASSERT_FALSE(Once.empty());
+  ASSERT_EQ(Once.size(), 2u);
   ASSERT_EQ(Twice.size(), 2 * Once.size());
   for (std::size_t I = 0; I < Once.size(); ++I) {
     EXPECT_EQ(Twice[I].FullPath, Once[I].FullPath);
@@ -173,7 +203,7 @@ TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
   // A subfolder given as a root after its parent is walked with its links as well.
   auto WithSub = SearchTree({"f.txt"}, {Tree.Narrow(), Tree.Narrow("sub")});
   EXPECT_EQ(NarrowPaths(WithSub),
-            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("sub/up/f.txt")}));
+            (std::multiset<NarrowString>{Tree.Narrow("l1/f.txt"), Tree.Narrow("sub/l2/f.txt")}));
 }
 
 TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
