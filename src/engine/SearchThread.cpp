@@ -87,7 +87,7 @@ void TStructScanner::SetWeights(int32_t First, int32_t Count, float Weight) {
 TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
-    : FNames(std::make_unique<THashTable>()),
+    : FNames(std::make_unique<TNameSet>()),
       FScanner(std::make_unique<TStructScanner>(std::move(FolderScanner))) {}
 
 TSearchThread::~TSearchThread() {
@@ -107,16 +107,18 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
   // One search per object: a worker that ran once is never started again.
   if (FWorker.joinable() || IsRunning() || Names.empty() || Folders.empty()) return false;
 
-  FNames->Clear(false);
+  FNames->Clear();
+  FNames->Reserve(Names.size());
   bool AnyName = false;
   WideString Name;
   for (const NarrowString& Item : Names) {
     if (Item.empty()) continue;
     NarrowToWide(Item, Name);
-    FNames->SetData(Name, nullptr);
+    FNames->Add(Name);
     AnyName = true;
   }
   if (!AnyName) return false;
+  FNames->Build();  // on this thread: the worker only reads the set
 
   TStringList& Roots = FScanner->Roots();
   Roots.clear();

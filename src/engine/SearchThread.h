@@ -122,7 +122,7 @@ class TSearchThread {
   void ClearResults();
 
   std::mutex FSection;
-  std::unique_ptr<THashTable> FNames;
+  std::unique_ptr<TNameSet> FNames;
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;
   bool FRunning = false;
