@@ -115,6 +115,7 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
 
   InstallInterruptHandler();
   TSearchThread Search;
+  Search.KeepListErrors(Options.ShowErrors);
   if (!Search.Start(Options.Names, Options.Folders)) {
     PrintError("the search could not start");
     return ExitUsage;
@@ -141,6 +142,7 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
   Progress.Show(0.0f, 0);
 
   int32_t Taken = 0;
+  int32_t ErrorsShown = 0;
   for (;;) {
     // The running flag first, the count after it: every hit is in before the flag clears.
     bool Running = Search.IsRunning();
@@ -162,6 +164,15 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
       }
     }
     Out.Flush();
+    if (Options.ShowErrors) {
+      // The count after the running flag too: every error is in before the flag clears.
+      WideString Path;
+      NarrowString Reason;
+      for (; Search.GetListError(ErrorsShown, Path, Reason); ++ErrorsShown) {
+        Progress.Hide();
+        PrintError("cannot list '" + WideToNarrow(Path) + "': " + Reason);
+      }
+    }
     if (!Running || Out.Failed()) break;
     Progress.Show(Search.Progress(), Count);
     std::this_thread::sleep_for(PollInterval);

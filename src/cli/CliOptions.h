@@ -23,9 +23,11 @@ struct TCliOptions {
   bool Long = false;            // -l: Name TAB Location TAB Size TAB Type
   bool NullTerminated = false;  // -0: records end with NUL instead of LF
   TSortColumn Sort = TSortColumn::None;
-  bool Reverse = false;  // -r: reverses the sort, or the order found without --sort
-  bool Missing = false;  // --missing: print the names that matched nothing
-  bool Progress = true;  // cleared by --no-progress
+  bool Reverse = false;     // -r: reverses the sort, or the order found without --sort
+  bool Missing = false;     // --missing: print the names that matched nothing
+  bool Progress = true;     // cleared by --no-progress
+  bool ShowErrors = false;  // --show-errors: folders that could not be listed, on stderr
+  int Threads = 0;          // -j, --threads: listing threads; 0 for the engine's default
   bool Help = false;
   bool Version = false;
 };

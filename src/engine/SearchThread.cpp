@@ -127,6 +127,13 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
   }
   if (Roots.empty()) return false;
 
+  if (FKeepListErrors) {
+    FScanner->OnListError = [this](const WideString& Path, const NarrowString& Reason) {
+      TListErrorRecord Record{Path, Reason};
+      std::lock_guard<std::mutex> Lock(FSection);
+      FListErrors.push_back(std::move(Record));
+    };
+  }
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
 
@@ -166,6 +173,19 @@ const TFileFound* TSearchThread::GetFound(int32_t Index) {
   std::lock_guard<std::mutex> Lock(FSection);
   if (Index < 0 || static_cast<std::size_t>(Index) >= FResults.size()) return nullptr;
   return &FResults[static_cast<std::size_t>(Index)];
+}
+
+int32_t TSearchThread::ListErrorCount() {
+  std::lock_guard<std::mutex> Lock(FSection);
+  return static_cast<int32_t>(FListErrors.size());
+}
+
+bool TSearchThread::GetListError(int32_t Index, WideString& Path, NarrowString& Reason) {
+  std::lock_guard<std::mutex> Lock(FSection);
+  if (Index < 0 || static_cast<std::size_t>(Index) >= FListErrors.size()) return false;
+  Path = FListErrors[static_cast<std::size_t>(Index)].Path;
+  Reason = FListErrors[static_cast<std::size_t>(Index)].Reason;
+  return true;
 }
 
 float TSearchThread::Progress() {

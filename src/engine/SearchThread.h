@@ -115,7 +115,20 @@ class TSearchThread {
   const TFileFound* GetFound(int32_t Index);
   float Progress();
 
+  // Before Start: keeps a record of each folder that could not be listed, or not whole, for
+  // ListErrorCount and GetListError (the command line's --show-errors). Off by default.
+  void KeepListErrors(bool Keep) { FKeepListErrors = Keep; }
+  int32_t ListErrorCount();
+  // The error at Index, in walk order: the folder's path and the system's reason. False when
+  // Index is out of range.
+  bool GetListError(int32_t Index, WideString& Path, NarrowString& Reason);
+
  private:
+  struct TListErrorRecord {
+    WideString Path;
+    NarrowString Reason;
+  };
+
   void Execute();
   void SetRunning(bool Value);
   void FolderScanned(TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount, bool& Stop);
@@ -127,5 +140,7 @@ class TSearchThread {
   bool FCancelRequested = false;
   bool FRunning = false;
   std::deque<TFileFound> FResults;  // stable addresses: GetFound hands out pointers
-  std::thread FWorker;              // created only by a successful Start
+  bool FKeepListErrors = false;
+  std::deque<TListErrorRecord> FListErrors;  // guarded by FSection
+  std::thread FWorker;                       // created only by a successful Start
 };

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -161,6 +165,48 @@ TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.RootText()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Screen, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard error and exit status of searchfiles-cli run with Args, where a folder may be denied.
+// Root reads every folder: the program then runs without the capabilities that let it.
+TCliRun RunWithoutReadOverride(const std::string& Args) {
+  const std::string Command =
+      std::string(::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search "
+                                   : "") +
+      "'" + SF_CLI_PROGRAM + "' " + Args + " 2>&1 >/dev/null";
+  TCliRun Run;
+  if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+    char Buffer[4096];
+    std::size_t Read;
+    while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+      Run.Err.append(Buffer, Read);
+    const int Status = ::pclose(Pipe);
+    Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  return Run;
+}
+
+TEST(PosixCliRunTest, ShowErrorsTellsOfEachFolderThatCouldNotBeListed) {
+  if (::geteuid() == 0 && std::system("setpriv --help >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "root without setpriv cannot be denied a folder";
+  TTempTree Tree;
+  Tree.AddFile("open/x.txt");
+  Tree.AddFile("locked/x.txt");
+  ASSERT_EQ(::chmod(Tree.Path("locked").c_str(), 0), 0);
+  const std::string Args = "-n x.txt --no-progress '" + Tree.RootText() + "'";
+  TCliRun Quiet = RunWithoutReadOverride(Args);
+  TCliRun Told = RunWithoutReadOverride("--show-errors " + Args);
+  ::chmod(Tree.Path("locked").c_str(), 0755);
+  EXPECT_EQ(Quiet.Err, "");
+  EXPECT_EQ(Told.Err,
+            "searchfiles-cli: cannot list '" + Tree.Path("locked") + "': Permission denied\n");
+  // The exit status is that of the search: something was found.
+  EXPECT_EQ(Quiet.ExitCode, 0);
+  EXPECT_EQ(Told.ExitCode, 0);
 }
 
 }  // namespace

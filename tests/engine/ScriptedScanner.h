@@ -23,6 +23,7 @@ struct TScriptEntry {
 struct TScriptFolder {
   std::vector<TScriptEntry> Entries;
   bool Fails = false;
+  NarrowString Error = "denied";  // the reason a failing folder gives
 };
 
 // Joins a folder and a name with the platform's separator, as the walker forms paths.
@@ -48,6 +49,7 @@ class TScriptedScanner : public TFolderScanner {
 
   void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override {
     Count = 0;
+    FError.clear();
     Listed.push_back(Path);
     if (BeforeList) BeforeList(Path);
     TScriptFolder Made;
@@ -56,7 +58,10 @@ class TScriptedScanner : public TFolderScanner {
       Folder = &It->second;
     else if (Generate && Generate(Path, Made))
       Folder = &Made;
-    if (!Folder || Folder->Fails) return;
+    if (!Folder || Folder->Fails) {
+      FError = Folder ? Folder->Error : "vanished";
+      return;
+    }
     for (const TScriptEntry& Entry : Folder->Entries) {
       if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
       TFileItem& Item = Items[static_cast<std::size_t>(Count++)];
@@ -66,4 +71,8 @@ class TScriptedScanner : public TFolderScanner {
       Item.Size = Entry.Size;
     }
   }
+  const NarrowString& ListError() const override { return FError; }
+
+ private:
+  NarrowString FError;
 };

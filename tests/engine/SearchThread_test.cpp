@@ -268,6 +268,32 @@ TEST(TSearchThread, DeniedAndVanishedFoldersYieldNothingAndTheWalkGoesOn) {
   EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"ok", u"hit")}));
   EXPECT_EQ(S.Lister->Listed.size(), 4u);
   EXPECT_EQ(S.Search->Progress(), 0.75f);
+  // Nothing is kept unless asked for.
+  EXPECT_EQ(S.Search->ListErrorCount(), 0);
+}
+
+TEST(TSearchThread, FoldersThatCouldNotBeListedAreKeptWhenAskedForInWalkOrder) {
+  TScripted S;
+  S.Lister->Folders = {
+      {S.Root, {{FolderEntry(u"denied"), FolderEntry(u"gone"), FolderEntry(u"ok")}}},
+      {S.At(u"denied"), {{}, /*Fails=*/true, "Permission denied"}},
+      {S.At(u"ok"), {{FileEntry(u"hit")}}},
+  };
+  S.Search->KeepListErrors(true);
+  ASSERT_TRUE(S.Search->Start({"hit"}, {S.Tree.Narrow()}));
+  WaitUntilEnded(*S.Search);
+  ASSERT_EQ(S.Search->ListErrorCount(), 2);
+  WideString Path;
+  NarrowString Reason;
+  ASSERT_TRUE(S.Search->GetListError(0, Path, Reason));
+  EXPECT_EQ(Path, S.At(u"denied"));
+  EXPECT_EQ(Reason, "Permission denied");
+  ASSERT_TRUE(S.Search->GetListError(1, Path, Reason));
+  EXPECT_EQ(Path, S.At(u"gone"));
+  EXPECT_EQ(Reason, "vanished");
+  EXPECT_FALSE(S.Search->GetListError(2, Path, Reason));
+  EXPECT_FALSE(S.Search->GetListError(-1, Path, Reason));
+  EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"ok", u"hit")}));
 }
 
 // Every folder of this tree holds one hit and one subfolder, without end.

@@ -88,6 +88,28 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
   }
 }
 
+TEST(PosixLister, AFolderThatCannotBeListedTellsWhy) {
+  TempTree Tree({"file.txt", "dir/a.txt"});
+  struct Case {
+    const char* Relative;
+    const char* Reason;  // empty: listed whole
+  };
+  const Case Cases[] = {
+      {"dir", ""},
+      {"missing", "No such file or directory"},
+      {"file.txt", "Not a directory"},
+  };
+  auto Lister = CreateFolderScanner();
+  TFileItemList Items;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Relative);
+    int32_t Count = -1;
+    Lister->ListFolder(Tree.Wide(C.Relative), Items, Count);
+    EXPECT_EQ(Lister->ListError(), C.Reason);
+    EXPECT_EQ(Count, *C.Reason ? 0 : 1);
+  }
+}
+
 TEST(PosixLister, SizesAreReadForHitsOnly) {
   TempTree Tree;
   Tree.Add("a.txt", "abc");
