@@ -116,6 +116,7 @@ int RunSearchFilesCli(const std::vector<std::string>& Args) {
   InstallInterruptHandler();
   TSearchThread Search;
   Search.KeepListErrors(Options.ShowErrors);
+  Search.SetListingThreads(Options.Threads);
   if (!Search.Start(Options.Names, Options.Folders)) {
     PrintError("the search could not start");
     return ExitUsage;

@@ -71,6 +71,12 @@ class TStructScanner {
   virtual void ScanFolder(const WideString& Path, bool& Stop);
   // Sets the Weight of Count queue entries from First on; nothing for Count <= 0.
   void SetWeights(int32_t First, int32_t Count, float Weight);
+  // Before Run: the number of threads that list folders, the walking thread included: 1 lists
+  // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
+  // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one
+  // per core.
+  void SetListingThreads(int Count) { FListingThreads = Count; }
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
@@ -89,8 +95,14 @@ class TStructScanner {
   std::atomic<float> FProgress{0.0f};
   TFileItemList FItems;
   int32_t FItemCount = 0;
-  std::unique_ptr<TFolderScanner> FFolderScanner;
+  // Shared with the listing threads, which may finish a listing after the walk has ended.
+  std::shared_ptr<TFolderScanner> FFolderScanner;
   WideString FCurrentFolder;
+
+ private:
+  class TReadAhead;
+  friend class TReadAhead;
+  int FListingThreads = 0;
 };
 
 class TSearchThread {
@@ -115,6 +127,8 @@ class TSearchThread {
   const TFileFound* GetFound(int32_t Index);
   float Progress();
 
+  // Before Start: the walker's listing threads (TStructScanner::SetListingThreads).
+  void SetListingThreads(int Count) { FScanner->SetListingThreads(Count); }
   // Before Start: keeps a record of each folder that could not be listed, or not whole, for
   // ListErrorCount and GetListError (the command line's --show-errors). Off by default.
   void KeepListErrors(bool Keep) { FKeepListErrors = Keep; }

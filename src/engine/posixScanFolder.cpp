@@ -42,6 +42,10 @@ bool FolderRealPath(int Fd, std::string& Out) {
   return Fd >= 0 && RealPathOfFd(Fd, Out);
 }
 
+std::string ErrorText(int Error) {
+  return std::error_code(Error, std::generic_category()).message();
+}
+
 }  // namespace
 
 TPosixFolderScanner::TPosixFolderScanner() : FBuffer(new char[BufferSize]) {}
@@ -113,6 +117,16 @@ TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Pa
   return Level;
 }
 
+void TPosixFolderScanner::TRawListing::Reset() {
+  Fd.Reset();
+  Opened = false;
+  SeenDot = false;
+  DotInode = 0;
+  Names.clear();
+  Subfolders.clear();
+  Error.clear();
+}
+
 void TPosixFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) {
   Count = 0;
   FError.clear();
@@ -122,14 +136,14 @@ void TPosixFolderScanner::ListFolder(const WideString& Path, TFileItemList& Item
     int ParentFd = -1;
     const bool IsChild = EnterFolder(Path, Child, ParentFd);
     TLevel& Level = PushLevel(Path);
-    ReadEntries(Path, IsChild ? &Child : nullptr, ParentFd, Level, Items, Count);
+    ListHere(Path, IsChild ? &Child : nullptr, ParentFd, Level, Items, Count);
   } catch (...) {
     // Out of memory for the listing's own state: what was listed stays.
   }
 }
 
-void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Child, int ParentFd,
-                                      TLevel& Level, TFileItemList& Items, int32_t& Count) {
+void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, int ParentFd,
+                                   TLevel& Level, TFileItemList& Items, int32_t& Count) {
   if (Child && Child->Kind == TChildKind::Skip) return;  // a link not to be entered
   // A plain subfolder is opened without following a link that may have taken its place; a root
   // and a link that is to be entered are followed.
@@ -144,25 +158,82 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
     Fd = OpenAnyPath(FNarrow, Flags);
   }
   if (Fd < 0) {
-    SetError(errno);  // missing, denied, too long or not a folder: no entries
+    FError = ErrorText(errno);  // missing, denied, too long or not a folder: no entries
     return;
   }
-  Level.Fd.Reset(Fd);
-  FCurrentFd = Fd;
+  FRaw.Reset();
+  FRaw.Fd.Reset(Fd);
+  FRaw.Opened = true;
+  ReadRaw(FRaw, Items, Count, FBuffer.get());
+  Apply(Level, FRaw, Count);
+}
 
-  // Links to folders, decided once the folder's own inode is known.
-  struct TPendingLink {
-    std::size_t Child;
-    TFileId Target;
-    bool Inside;
-  };
-  std::vector<TPendingLink> Links;
-  bool SeenDot = false;
-  char* const Buffer = FBuffer.get();
+void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
+  Listing.Count = 0;
+  try {
+    // One buffer per listing thread, kept for the thread's life.
+    thread_local std::unique_ptr<char[]> Buffer(new char[BufferSize]);
+    if (!Listing.State) Listing.State = std::make_unique<TRawListing>();
+    auto& Raw = static_cast<TRawListing&>(*Listing.State);
+    Raw.Reset();
+    NarrowString Narrow;
+    WideToNarrow(Path, Narrow);
+    Raw.Fd.Reset(OpenAnyPath(Narrow, O_RDONLY | O_DIRECTORY));
+    if (!Raw.Fd.Valid()) {
+      Raw.Error = ErrorText(errno);
+      return;
+    }
+    Raw.Opened = true;
+    ReadRaw(Raw, Listing.Items, Listing.Count, Buffer.get());
+  } catch (...) {
+    // Out of memory: the walker lists the folder itself (TakeListing finds no state).
+    Listing.State.reset();
+  }
+}
+
+void TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
+                                      TFileItemList& Items, int32_t& Count) {
+  Count = 0;
+  FError.clear();
+  FCurrentFd = -1;
+  try {
+    TChild Child{};
+    int ParentFd = -1;
+    const bool IsChild = EnterFolder(Path, Child, ParentFd);
+    TLevel& Level = PushLevel(Path);
+    auto* Raw = static_cast<TRawListing*>(Listing.State.get());
+    if (IsChild && Child.Kind == TChildKind::Skip) {
+      if (Raw) Raw->Reset();
+      return;
+    }
+    // Read by its path, the listing followed whatever stands there now: a plain subfolder must
+    // still be the folder its parent listed.
+    if (!Raw || (Raw->Opened && IsChild && Child.Kind == TChildKind::Plain &&
+                 (!Raw->SeenDot || Raw->DotInode != Child.Inode))) {
+      if (Raw) Raw->Reset();
+      ListHere(Path, IsChild ? &Child : nullptr, ParentFd, Level, Items, Count);
+      return;
+    }
+    if (!Raw->Opened) {
+      FError = Raw->Error;
+      return;
+    }
+    Items.swap(Listing.Items);
+    Count = Listing.Count;
+    Listing.Count = 0;
+    Apply(Level, *Raw, Count);
+  } catch (...) {
+    // Out of memory for the walk's own state: what was listed stays.
+  }
+}
+
+void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_t& Count,
+                                  char* Buffer) const {
+  const int Fd = Raw.Fd.Get();
   int32_t I = 0;
   for (;;) {
     const long Read = ::syscall(SYS_getdents64, Fd, Buffer, BufferSize);
-    if (Read < 0) SetError(errno);  // an error midway: keep what was listed
+    if (Read < 0) Raw.Error = ErrorText(errno);  // an error midway: keep what was listed
     if (Read <= 0) break;
     for (long Pos = 0; Pos < Read;) {
       const char* Record = Buffer + Pos;
@@ -170,12 +241,12 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
       std::memcpy(&RecLen, Record + RecLenOffset, sizeof RecLen);
       Pos += RecLen;
       const char* Name = Record + NameOffset;
+      uint64_t Inode;
+      std::memcpy(&Inode, Record + InodeOffset, sizeof Inode);
       if (Name[0] == '.') {
         if (Name[1] == '\0') {
-          uint64_t Inode;
-          std::memcpy(&Inode, Record + InodeOffset, sizeof Inode);
-          Level.Inode = static_cast<ino_t>(Inode);
-          SeenDot = true;
+          Raw.DotInode = static_cast<ino_t>(Inode);
+          Raw.SeenDot = true;
           continue;
         }
         if (Name[1] == '.' && Name[2] == '\0') continue;
@@ -186,8 +257,9 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
         TFileItem& Item = Items[static_cast<std::size_t>(I)];
         const std::size_t NameLength = std::strlen(Name);
         NarrowToWide(std::string_view(Name, NameLength), Item.Name);
-        TChildKind Kind = TChildKind::Plain;
-        TPendingLink Link{};
+        TSubfolder Sub{
+            0,        static_cast<uint32_t>(NameLength), static_cast<ino_t>(Inode), false, false,
+            TFileId{}};
         if (Type == DT_DIR) {
           SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT);
         } else if (Type == DT_LNK || Type == DT_UNKNOWN) {
@@ -195,24 +267,19 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
           bool IsLink = false;
           if (!FillFromStat(Fd, Name, Type == DT_LNK, Item, Target, IsLink)) continue;
           if (Item.IsDirectory && IsLink) {
-            Kind = TChildKind::Link;
-            Link.Target = TFileId{Target.st_dev, Target.st_ino};
-            Link.Inside = TargetInsideRoots(Fd, Name);
+            Sub.IsLink = true;
+            Sub.Target = TFileId{Target.st_dev, Target.st_ino};
+            Sub.Inside = TargetInsideRoots(Fd, Name);
           }
         } else {
           SetFile(Item, 0, TFileItem::SizeUnknown);  // read for hits only
         }
         if (Item.IsDirectory) {
-          // The walker asks for this folder next among this listing's subfolders. Nothing
-          // throws once the child is pushed, so the children match the listed folders.
-          const uint32_t Offset = static_cast<uint32_t>(Level.Names.size());
-          Level.Names.append(Name, NameLength);
-          Level.Children.reserve(Level.Children.size() + 1);
-          if (Kind == TChildKind::Link) {
-            Link.Child = Level.Children.size();
-            Links.push_back(Link);
-          }
-          Level.Children.push_back(TChild{Offset, static_cast<uint32_t>(NameLength), Kind});
+          // Nothing throws once the subfolder is pushed, so the subfolders match the folders
+          // among the records.
+          Sub.NameOffset = static_cast<uint32_t>(Raw.Names.size());
+          Raw.Names.append(Name, NameLength);
+          Raw.Subfolders.push_back(Sub);
         }
         ++I;
       } catch (...) {
@@ -220,17 +287,20 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
       }
     }
   }
+  Count = I;
+}
 
-  if (!SeenDot) {
-    struct stat Own;
-    if (::fstat(Fd, &Own) == 0) {
-      Level.Inode = Own.st_ino;
-      Level.Device = Own.st_dev;
-      Level.DeviceKnown = true;
-      SeenDot = true;
-    }
+void TPosixFolderScanner::Apply(TLevel& Level, TRawListing& Raw, int32_t& Count) {
+  if (!Raw.Error.empty()) FError = Raw.Error;
+  Level.Fd = std::move(Raw.Fd);
+  FCurrentFd = Level.Fd.Get();
+  if (Raw.SeenDot) {
+    Level.Inode = Raw.DotInode;
+    Level.Valid = true;
+  } else {
+    dev_t Ignored;
+    Level.Valid = LevelDevice(Level, Ignored);
   }
-  Level.Valid = SeenDot;
   // The folder is one of its own ancestors (a bind mount, or a plain folder inside a linked
   // one): walking it would repeat the walk above it without end.
   if (Level.Valid) {
@@ -239,20 +309,23 @@ void TPosixFolderScanner::ReadEntries(const WideString& Path, const TChild* Chil
       if (!Other.Valid || Other.Inode != Level.Inode) continue;
       dev_t Mine, Theirs;
       if (LevelDevice(Level, Mine) && LevelDevice(Other, Theirs) && Mine == Theirs) {
-        Level.Children.clear();
-        Level.Names.clear();
+        Count = 0;
         return;
       }
     }
   }
-  // A link whose target a root reaches anyway, that leads back to this folder or an ancestor,
-  // or whose target was entered already is listed but not entered.
-  for (const TPendingLink& Link : Links) {
-    TChildKind& Kind = Level.Children[Link.Child].Kind;
-    if (Link.Inside || IsLevel(Link.Target, FDepth) || !FLinkTargets.insert(Link.Target).second)
-      Kind = TChildKind::Skip;
+  Level.Names.swap(Raw.Names);
+  Level.Children.reserve(Raw.Subfolders.size());
+  for (const TSubfolder& Sub : Raw.Subfolders) {
+    TChildKind Kind = TChildKind::Plain;
+    // A link whose target a root reaches anyway, that leads back to this folder or an
+    // ancestor, or whose target was entered already is listed but not entered.
+    if (Sub.IsLink)
+      Kind = Sub.Inside || IsLevel(Sub.Target, FDepth) || !FLinkTargets.insert(Sub.Target).second
+                 ? TChildKind::Skip
+                 : TChildKind::Link;
+    Level.Children.push_back(TChild{Sub.NameOffset, Sub.NameLength, Kind, Sub.Inode});
   }
-  Count = I;
 }
 
 bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownLink,
@@ -281,7 +354,7 @@ bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownL
   return true;
 }
 
-bool TPosixFolderScanner::TargetInsideRoots(int Folder, const char* Name) {
+bool TPosixFolderScanner::TargetInsideRoots(int Folder, const char* Name) const {
   if (FRootRealPaths.empty()) return false;
   TUniqueFd Target(::openat(Folder, Name, LookFlags));
   std::string Real;
@@ -316,10 +389,6 @@ bool TPosixFolderScanner::LevelDevice(TLevel& Level, dev_t& Device) {
   }
   Device = Level.Device;
   return true;
-}
-
-void TPosixFolderScanner::SetError(int Error) {
-  FError = std::error_code(Error, std::generic_category()).message();
 }
 
 void TPosixFolderScanner::CompleteItem(TFileItem& Item) {

@@ -26,7 +26,7 @@
 // guarded otherwise: a root given twice, or a folder and its subfolder both given, are walked
 // once per mention.
 //
-// One thread at a time (the walking thread).
+// One thread at a time (the walking thread), but for ReadAhead (see there).
 #pragma once
 
 #include <sys/stat.h>
@@ -56,6 +56,16 @@ class TPosixFolderScanner final : public TFolderScanner {
   void CompleteItem(TFileItem& Item) override;
   const NarrowString& ListError() const override { return FError; }
 
+  // Listing ahead: ReadAhead opens the folder by its whole path and reads it with what needs no
+  // walk state (entry types, link targets and whether they lie in a root); TakeListing then
+  // decides on the walking thread what ListFolder decides. A plain subfolder whose listing turns
+  // out to be of another folder than its parent listed (swapped for a link since, or a mount
+  // point) is listed again there as ListFolder lists it.
+  bool CanReadAhead() const override { return true; }
+  void ReadAhead(const WideString& Path, TListing& Listing) override;
+  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                   int32_t& Count) override;
+
  private:
   struct TFileId {
     dev_t Device;
@@ -74,6 +84,27 @@ class TPosixFolderScanner final : public TFolderScanner {
     uint32_t NameOffset;  // into the level's Names
     uint32_t NameLength;
     TChildKind Kind;
+    ino_t Inode;  // as the parent's listing gave it
+  };
+  // A subfolder as a listing found it, before the walk's state is applied.
+  struct TSubfolder {
+    uint32_t NameOffset;
+    uint32_t NameLength;
+    ino_t Inode;
+    bool IsLink;
+    bool Inside;     // a link whose target lies in a root
+    TFileId Target;  // a link's target
+  };
+  // What a listing read without the walk's state holds besides its records.
+  struct TRawListing final : TListingState {
+    TUniqueFd Fd;
+    bool Opened = false;
+    bool SeenDot = false;
+    ino_t DotInode = 0;
+    std::string Names;  // the subfolders' narrow names, back to back
+    std::vector<TSubfolder> Subfolders;
+    NarrowString Error;
+    void Reset();
   };
   // One folder along the walk: the folder being listed and each of its ancestors.
   struct TLevel {
@@ -93,25 +124,30 @@ class TPosixFolderScanner final : public TFolderScanner {
   // descriptor (-1 when closed). False when Path is no such subfolder: a new root.
   bool EnterFolder(const WideString& Path, TChild& Child, int& ParentFd);
   TLevel& PushLevel(const WideString& Path);
-  void ReadEntries(const WideString& Path, const TChild* Child, int ParentFd, TLevel& Level,
-                   TFileItemList& Items, int32_t& Count);
+  // ListFolder's listing once the folder's place in the walk is known.
+  void ListHere(const WideString& Path, const TChild* Child, int ParentFd, TLevel& Level,
+                TFileItemList& Items, int32_t& Count);
+  // Reads the open folder Raw.Fd into Items and Raw; any thread.
+  void ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_t& Count, char* Buffer) const;
+  // Applies the walk's state to a listing read: the loop guard and which links to enter.
+  void Apply(TLevel& Level, TRawListing& Raw, int32_t& Count);
   // Fills Item for an entry whose type the listing did not settle (a link, or unknown), with
   // Info the target's metadata. False when the entry can no longer be read.
-  bool FillFromStat(int Folder, const char* Name, bool KnownLink, TFileItem& Item,
-                    struct stat& Info, bool& IsLink);
+  static bool FillFromStat(int Folder, const char* Name, bool KnownLink, TFileItem& Item,
+                           struct stat& Info, bool& IsLink);
   // True when the real path of the folder that the link Name leads to lies in a root.
-  bool TargetInsideRoots(int Folder, const char* Name);
+  bool TargetInsideRoots(int Folder, const char* Name) const;
   // True when Id names one of the first Depth levels.
   bool IsLevel(const TFileId& Id, std::size_t Depth);
   bool LevelDevice(TLevel& Level, dev_t& Device);
-  void SetError(int Error);
 
   static constexpr std::size_t BufferSize = 64 * 1024;
 
   std::unique_ptr<char[]> FBuffer;
   NarrowString FNarrow;
   NarrowString FError;
-  std::vector<std::string> FRootRealPaths;
+  TRawListing FRaw;                         // ListFolder's own
+  std::vector<std::string> FRootRealPaths;  // read by every listing thread; set by BeginWalk
   std::unordered_set<TFileId, TFileIdHash> FLinkTargets;
   std::vector<TLevel> FLevels;  // FLevels[0 .. FDepth) along the walk; slots kept for reuse
   std::size_t FDepth = 0;

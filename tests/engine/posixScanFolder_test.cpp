@@ -21,8 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
+std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
+                                   int Threads = 0) {
   TSearchThread Search;
+  Search.SetListingThreads(Threads);
   EXPECT_TRUE(Search.Start(Names, Folders));
   while (Search.IsRunning())
     std::this_thread::sleep_for(1ms);
@@ -238,6 +240,42 @@ TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
   for (const TFileFound& Hit : Found)
     Names.insert(Hit.Name);
   EXPECT_EQ(Names, (std::multiset<WideString>{u"t1", u"t2", u"inner.txt"}));
+}
+
+TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
+  TempTree Outside({"o/a/hit", "o/b/hit", "p/hit"});
+  TempTree Tree;
+  for (int I = 0; I < 6; ++I) {
+    for (int J = 0; J < 5; ++J) {
+      std::string Folder = "d";
+      Folder.append(std::to_string(I)).append("/e").append(std::to_string(J));
+      Tree.Add(std::string(Folder).append("/hit"));
+      Tree.Add(std::string(Folder).append("/f").append(std::to_string(J * I)));
+      Tree.Add(std::string(Folder).append("/g/hit"));
+    }
+  }
+  Link(Tree, "d1", "d0/e0/sibling");                       // inside: listed, not entered
+  Link(Tree, Outside.Narrow("o").c_str(), "d2/out");       // outside: entered
+  Link(Tree, Outside.Narrow("o").c_str(), "d4/e1/again");  // the same target: once
+  Link(Tree, Outside.Narrow("p").c_str(), "d3/e2/g/p");
+  Link(Tree, "..", "d5/e3/up");                         // an ancestor
+  Link(Tree, Outside.Narrow().c_str(), "d5/e4/outer");  // holds o and p: entered
+  Link(Tree, "missing", "d1/e1/broken");
+  const TStringList Names = {"hit", "sibling", "out", "again", "p", "up", "broken", "f4"};
+  const TStringList Roots = {Tree.Narrow(), Tree.Narrow("d2"), Tree.Narrow()};
+  const auto One = SearchTree(Names, Roots, 1);
+  ASSERT_GT(One.size(), 150u);
+  for (int Threads : {2, 4}) {
+    SCOPED_TRACE(Threads);
+    const auto Many = SearchTree(Names, Roots, Threads);
+    ASSERT_EQ(Many.size(), One.size());
+    for (std::size_t I = 0; I < One.size(); ++I) {
+      EXPECT_EQ(Many[I].FullPath, One[I].FullPath);
+      EXPECT_EQ(Many[I].Folder, One[I].Folder);
+      EXPECT_EQ(Many[I].Attributes, One[I].Attributes);
+      EXPECT_EQ(Many[I].Size, One[I].Size);
+    }
+  }
 }
 
 // Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
