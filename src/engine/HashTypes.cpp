@@ -84,6 +84,10 @@ inline std::size_t SlotOf(uint32_t Hash, unsigned Shift) {
   return static_cast<std::size_t>((Hash * 0x9E3779B9u) >> Shift);
 }
 
+inline uint64_t LengthBit(std::size_t Length) {
+  return uint64_t{1} << (Length < 63 ? Length : 63);
+}
+
 }  // namespace
 
 void TNameSet::Clear() {
@@ -91,6 +95,7 @@ void TNameSet::Clear() {
   FShift = 32;
   FEntries.clear();
   FPlaced = 0;
+  FLengths = 0;
   FCount = 0;
   FKeys.clear();
 }
@@ -118,6 +123,7 @@ void TNameSet::Add(std::u16string_view Name) {
   FEntries.push_back(TEntry{static_cast<uint32_t>(FKeys.size()),
                             static_cast<uint32_t>(FScratch.size()), ElfHash(FScratch)});
   FKeys.append(FScratch);
+  FLengths |= LengthBit(FScratch.size());
 }
 
 void TNameSet::Build() {
@@ -174,7 +180,8 @@ std::size_t TNameSet::Count() {
 
 bool TNameSet::Contains(std::u16string_view Name) {
   Build();
-  if (FCount == 0) return false;
+  // Lower-casing keeps the length: one code unit maps to one.
+  if (FCount == 0 || (FLengths & LengthBit(Name.size())) == 0) return false;
   FScratch.assign(Name);
   LowerCaseWide(FScratch.data(), FScratch.size());
   return FSlots[Probe(FScratch, ElfHash(FScratch))].Entry != 0;

@@ -108,7 +108,10 @@ class TNameSet {
   unsigned FShift = 32;       // 32 - log2(slot count)
   std::vector<TEntry> FEntries;
   std::size_t FPlaced = 0;  // FEntries[0, FPlaced) are in FSlots
-  std::size_t FCount = 0;   // the distinct keys among them
+  // Bit L set when a key of L code units is in (L < 63); bit 63 for every longer key. A name of
+  // another length is no hit without being lower-cased or hashed.
+  uint64_t FLengths = 0;
+  std::size_t FCount = 0;  // the distinct keys among them
   WideString FKeys;
   WideString FScratch;
 };

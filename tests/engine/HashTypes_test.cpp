@@ -201,10 +201,22 @@ TEST(TNameSet, AnswersAsTheHashTableDoes) {
   }
   // readme.txt and ReadMe.TXT lower-case alike: one entry.
   EXPECT_EQ(Set.Count(), std::size(Stored) - 1);
+  // Long names share the set's last length class: each is still told apart.
+  const WideString Long(70, u'x'), LongUpper(70, u'X'), Longer(100, u'x'), Other(80, u'x');
+  Table.SetData(Long, nullptr);
+  Set.Add(Long);
+  Table.SetData(Longer, nullptr);
+  Set.Add(Longer);
   for (std::u16string_view Key : Asked) {
     SCOPED_TRACE(WideToNarrow(Key));
     EXPECT_EQ(Set.Contains(Key), Table.Contains(Key));
   }
+  for (const WideString& Key : {Long, LongUpper, Longer, Other}) {
+    SCOPED_TRACE(Key.size());
+    EXPECT_EQ(Set.Contains(Key), Table.Contains(Key));
+  }
+  EXPECT_TRUE(Set.Contains(LongUpper));
+  EXPECT_FALSE(Set.Contains(Other));
 }
 
 TEST(TNameSet, AMillionNamesGrowAndAreAllFound) {
