@@ -166,6 +166,7 @@ std::map<WideString, TScriptFolder> BushyScript() {
 
 TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
   const auto Script = BushyScript();
+  std::size_t ReadAhead = 0;
   for (const WideString& StopAt : {WideString(), JoinPath(P(u"R", u"d1", u"d2"), u"d0")}) {
     const TWalkResult One = Walk(Script, {"R", "R"}, StopAt);
     ASSERT_GT(One.Visits.size(), 20u);
@@ -191,10 +192,12 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
         }
         EXPECT_EQ(Many.Errors, One.Errors);
         std::lock_guard<std::mutex> Lock(Many.Lister->ReadAheadLock);
-        EXPECT_FALSE(Many.Lister->ReadAheadListed.empty());  // the listing threads took part
+        ReadAhead += Many.Lister->ReadAheadListed.size();
       }
     }
   }
+  // The listing threads took part (whether a given run let them is up to the scheduler).
+  EXPECT_GT(ReadAhead, 0u);
 }
 
 TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {
