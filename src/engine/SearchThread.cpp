@@ -28,6 +28,9 @@ namespace {
 constexpr int32_t LookAhead = 64;
 constexpr std::size_t MaxRequests = 64;
 constexpr std::size_t MaxHeldEntries = 1 << 17;
+// A sleeping listing thread is woken once this many requests wait, not for each: a wake-up
+// costs about what a small folder's listing does.
+constexpr std::size_t WakeBatch = 8;
 // A spare listing whose record list grew beyond this is freed rather than kept for reuse.
 constexpr std::size_t MaxSpareRecords = 4096;
 
@@ -145,10 +148,11 @@ class TStructScanner::TReadAhead {
     }
     Request->Path = Path;
     Request->State = TRequest::TState::Waiting;
+    FWalker.FFolderScanner->PrepareReadAhead(Path, Request->Listing);
     FRequested.emplace(Index, Request);
     std::lock_guard<std::mutex> Lock(FShared->Lock);
     FShared->Waiting.push_back(std::move(Request));
-    FShared->Work.notify_one();
+    if (FShared->Waiting.size() >= WakeBatch) FShared->Work.notify_one();
   }
 
   TStructScanner& FWalker;

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -68,7 +69,7 @@ bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child, int
   while (FDepth > 0) {
     TLevel& Top = FLevels[FDepth - 1];
     if (Top.Next < Top.Children.size()) break;
-    Top.Fd.Reset();
+    Top.Fd.reset();
     --FDepth;
   }
   if (FDepth > 0) {
@@ -79,13 +80,13 @@ bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child, int
       WideToNarrow(std::u16string_view(Path).substr(Length), FNarrow);
       if (std::string_view(FNarrow) ==
           std::string_view(Top.Names).substr(Child.NameOffset, Child.NameLength)) {
-        ParentFd = Top.Fd.Get();
+        ParentFd = Top.Fd ? Top.Fd->Get() : -1;
         return true;
       }
     }
     // Not the walk's next subfolder: whoever calls does not follow the walk; start afresh.
     for (; FDepth > 0; --FDepth)
-      FLevels[FDepth - 1].Fd.Reset();
+      FLevels[FDepth - 1].Fd.reset();
   }
   // A new root: the link guard starts anew for it.
   FLinkTargets.clear();
@@ -96,7 +97,7 @@ TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Pa
   if (FDepth == FLevels.size()) FLevels.emplace_back();
   TLevel& Level = FLevels[FDepth++];
   FolderPrefix(Path, Level.Prefix);
-  Level.Fd.Reset();
+  Level.Fd.reset();
   Level.Inode = 0;
   Level.Device = 0;
   Level.DeviceKnown = false;
@@ -104,14 +105,15 @@ TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Pa
   Level.Children.clear();
   Level.Names.clear();
   Level.Next = 0;
+  Level.Requested = 0;
   // The window of open levels slides down with the walk; a level that leaves it keeps its
   // device for the loop guard.
   if (FDepth > MaxOpenLevels) {
     TLevel& Old = FLevels[FDepth - 1 - MaxOpenLevels];
     dev_t Ignored;
-    if (Old.Fd.Valid()) {
+    if (Old.Fd) {
       LevelDevice(Old, Ignored);
-      Old.Fd.Reset();
+      Old.Fd.reset();
     }
   }
   return Level;
@@ -119,6 +121,7 @@ TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Pa
 
 void TPosixFolderScanner::TRawListing::Reset() {
   Fd.Reset();
+  Parent.reset();
   Opened = false;
   SeenDot = false;
   DotInode = 0;
@@ -175,10 +178,24 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
     thread_local std::unique_ptr<char[]> Buffer(new char[BufferSize]);
     if (!Listing.State) Listing.State = std::make_unique<TRawListing>();
     auto& Raw = static_cast<TRawListing&>(*Listing.State);
+    // What PrepareReadAhead noted: the parent's descriptor, the name and how to open it.
+    const std::shared_ptr<TUniqueFd> Parent = std::move(Raw.Parent);
+    const bool Prepared = Raw.Prepared;
+    const TChildKind Kind = Raw.Kind;
+    Raw.Prepared = false;
+    std::string Name;
+    Name.swap(Raw.Name);
     Raw.Reset();
-    NarrowString Narrow;
-    WideToNarrow(Path, Narrow);
-    Raw.Fd.Reset(OpenAnyPath(Narrow, O_RDONLY | O_DIRECTORY));
+    if (Prepared && Kind == TChildKind::Skip) return;  // never entered: nothing to read
+    const int Flags =
+        O_RDONLY | O_DIRECTORY | (Prepared && Kind == TChildKind::Plain ? O_NOFOLLOW : 0);
+    if (Parent) {
+      Raw.Fd.Reset(::openat(Parent->Get(), Name.c_str(), Flags | O_CLOEXEC));
+    } else {
+      NarrowString Narrow;
+      WideToNarrow(Path, Narrow);
+      Raw.Fd.Reset(OpenAnyPath(Narrow, Flags));
+    }
     if (!Raw.Fd.Valid()) {
       Raw.Error = ErrorText(errno);
       return;
@@ -188,6 +205,42 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
   } catch (...) {
     // Out of memory: the walker lists the folder itself (TakeListing finds no state).
     Listing.State.reset();
+  }
+}
+
+void TPosixFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Listing) {
+  try {
+    if (!Listing.State) Listing.State = std::make_unique<TRawListing>();
+    auto& Raw = static_cast<TRawListing&>(*Listing.State);
+    Raw.Prepared = false;
+    Raw.Parent.reset();
+    // The folder's parent is on the walk's stack: the walker requests the subfolders of the
+    // folder it is on and of its ancestors, each level's in listing order.
+    for (std::size_t L = FDepth; L-- > 0;) {
+      TLevel& Level = FLevels[L];
+      const std::size_t Length = Level.Prefix.size();
+      if (Path.size() <= Length || Path.compare(0, Length, Level.Prefix) != 0) continue;
+      if (std::u16string_view(Path).substr(Length).find(PathDelimiter) != std::u16string_view::npos)
+        continue;
+      // Requests come in listing order but skip the subfolders the walker lists itself.
+      WideToNarrow(std::u16string_view(Path).substr(Length), Raw.Name);
+      std::size_t I = std::max(Level.Requested, Level.Next);
+      for (; I < Level.Children.size(); ++I) {
+        const TChild& Candidate = Level.Children[I];
+        if (std::string_view(Raw.Name) ==
+            std::string_view(Level.Names).substr(Candidate.NameOffset, Candidate.NameLength))
+          break;
+      }
+      if (I == Level.Children.size()) return;
+      const TChild& Child = Level.Children[I];
+      Level.Requested = I + 1;
+      Raw.Kind = Child.Kind;
+      Raw.Parent = Level.Fd;
+      Raw.Prepared = true;
+      return;
+    }
+  } catch (...) {
+    // Read by its whole path, then.
   }
 }
 
@@ -292,8 +345,8 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
 
 void TPosixFolderScanner::Apply(TLevel& Level, TRawListing& Raw, int32_t& Count) {
   if (!Raw.Error.empty()) FError = Raw.Error;
-  Level.Fd = std::move(Raw.Fd);
-  FCurrentFd = Level.Fd.Get();
+  Level.Fd = std::make_shared<TUniqueFd>(std::move(Raw.Fd));
+  FCurrentFd = Level.Fd->Get();
   if (Raw.SeenDot) {
     Level.Inode = Raw.DotInode;
     Level.Valid = true;
@@ -380,7 +433,7 @@ bool TPosixFolderScanner::IsLevel(const TFileId& Id, std::size_t Depth) {
 bool TPosixFolderScanner::LevelDevice(TLevel& Level, dev_t& Device) {
   if (!Level.DeviceKnown) {
     struct stat Own;
-    if (!Level.Fd.Valid() || ::fstat(Level.Fd.Get(), &Own) != 0) return false;
+    if (!Level.Fd || ::fstat(Level.Fd->Get(), &Own) != 0) return false;
     // The "." entry and the descriptor name one folder; should a file system list another
     // inode there, the descriptor's word counts.
     Level.Inode = Own.st_ino;

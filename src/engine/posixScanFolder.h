@@ -62,6 +62,7 @@ class TPosixFolderScanner final : public TFolderScanner {
   // out to be of another folder than its parent listed (swapped for a link since, or a mount
   // point) is listed again there as ListFolder lists it.
   bool CanReadAhead() const override { return true; }
+  void PrepareReadAhead(const WideString& Path, TListing& Listing) override;
   void ReadAhead(const WideString& Path, TListing& Listing) override;
   void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                    int32_t& Count) override;
@@ -97,6 +98,11 @@ class TPosixFolderScanner final : public TFolderScanner {
   };
   // What a listing read without the walk's state holds besides its records.
   struct TRawListing final : TListingState {
+    // Set by PrepareReadAhead for ReadAhead: open Name relative to Parent, as Kind says.
+    bool Prepared = false;
+    std::shared_ptr<TUniqueFd> Parent;
+    std::string Name;
+    TChildKind Kind = TChildKind::Plain;
     TUniqueFd Fd;
     bool Opened = false;
     bool SeenDot = false;
@@ -109,7 +115,9 @@ class TPosixFolderScanner final : public TFolderScanner {
   // One folder along the walk: the folder being listed and each of its ancestors.
   struct TLevel {
     WideString Prefix;  // the folder's path prefix, as the walker forms its subfolders' paths
-    TUniqueFd Fd;       // open while the level is among the last MaxOpenLevels
+    // Open while the level is among the last MaxOpenLevels; shared with the listings read ahead
+    // of its subfolders, which open them relative to it.
+    std::shared_ptr<TUniqueFd> Fd;
     ino_t Inode = 0;
     dev_t Device = 0;
     bool DeviceKnown = false;
@@ -117,6 +125,7 @@ class TPosixFolderScanner final : public TFolderScanner {
     std::vector<TChild> Children;  // its subfolders in listing order, the walker's order too
     std::string Names;             // their narrow names, back to back
     std::size_t Next = 0;          // the next child the walker will ask for
+    std::size_t Requested = 0;     // the next child PrepareReadAhead expects
   };
 
   // Pops the levels whose subfolders are all done and matches Path with the next subfolder of

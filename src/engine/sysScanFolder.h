@@ -86,6 +86,13 @@ class TFolderScanner {
   // the walk's order (which links to enter) it decides in TakeListing, so that the walk is the
   // same as with ListFolder alone. Both are called after BeginWalk.
   virtual bool CanReadAhead() const { return false; }
+  // On the walking thread, when the walker requests Path to be read ahead, before any listing
+  // thread sees the request: the lister may note in Listing.State what ReadAhead will need from
+  // the walk (how to open the folder). Never throws.
+  virtual void PrepareReadAhead(const WideString& Path, TListing& Listing) {
+    (void)Path;
+    (void)Listing;
+  }
   // Lists Path into Listing (any thread). Never throws.
   virtual void ReadAhead(const WideString& Path, TListing& Listing) {
     (void)Path;
