@@ -60,6 +60,60 @@ BENCHMARK(BM_Contains)
     ->Args({1000, 1})
     ->Args({1000, 0});
 
+// The search's name set: building it from range(0) names, and Contains on it for names that are
+// not in it (the common case: most listed entries are no hit). Lookups go over many different
+// names, as a walk's do, so that a big set pays its cache misses here too.
+void BM_NameSetBuild(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  std::vector<WideString> Keys;
+  for (int I = 0; I < Count; ++I)
+    Keys.push_back(u"name-" + NarrowToWide(std::to_string(I)) + u".dat");
+  for (auto _ : State) {
+    TNameSet Names;
+    Names.Reserve(Keys.size());
+    for (const WideString& Key : Keys)
+      Names.Add(Key);
+    Names.Build();
+    benchmark::DoNotOptimize(Names.Count());
+  }
+  State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(BM_NameSetBuild)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Contains for names that are not in a set of range(0) names, over 4096 different names as a walk
+// asks them; range(1) 1 for the name set, 0 for the fixed table the same names.
+void BM_NameSetContains(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  TNameSet Set;
+  THashTable Table;
+  for (int I = 0; I < Count; ++I) {
+    const WideString Name = u"name-" + NarrowToWide(std::to_string(I)) + u".dat";
+    if (State.range(1))
+      Set.Add(Name);
+    else
+      Table.SetData(Name, nullptr);
+  }
+  std::vector<WideString> Asked;
+  for (int I = 0; I < 4096; ++I)
+    Asked.push_back(NameNumber(I));
+  std::size_t Next = 0;
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(State.range(1) ? Set.Contains(Asked[Next])
+                                            : Table.Contains(Asked[Next]));
+    Next = (Next + 1) & 4095;
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_NameSetContains)
+    ->ArgNames({"names", "set"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 1});
+
 void BM_ParseFileNames(benchmark::State& State) {
   WideString Text;
   for (int I = 0; I < 1000; ++I) {

@@ -119,6 +119,8 @@ int Run(const std::vector<std::string>& Args) {
   }
 
   TSearchThread Search;
+  Search.KeepListErrors(Options.ShowErrors);
+  Search.SetListingThreads(Options.Threads);
   if (!Search.Start(Options.Names, Options.Folders)) {
     PrintError("the search could not start");
     return ExitUsage;
@@ -146,6 +148,7 @@ int Run(const std::vector<std::string>& Args) {
 
   InstallInterruptHandler();
   int32_t Taken = 0;
+  int32_t ErrorsShown = 0;
   for (;;) {
     // The running flag first, the count after it: every hit is in before the flag clears.
     bool Running = Search.IsRunning();
@@ -167,6 +170,15 @@ int Run(const std::vector<std::string>& Args) {
       }
     }
     Out.Flush();
+    if (Options.ShowErrors) {
+      // The count after the running flag too: every error is in before the flag clears.
+      WideString Path;
+      NarrowString Reason;
+      for (; Search.GetListError(ErrorsShown, Path, Reason); ++ErrorsShown) {
+        Progress.Hide();
+        PrintError("cannot list '" + WideToNarrow(Path) + "': " + Reason);
+      }
+    }
     if (!Running || Out.Failed()) break;
     Progress.Show(Search.Progress(), Count);
     std::this_thread::sleep_for(PollInterval);

@@ -21,6 +21,8 @@ enum class TOptionId {
   Reverse,
   Missing,
   NoProgress,
+  ShowErrors,
+  Threads,
   Help,
   Version
 };
@@ -33,11 +35,18 @@ struct TOptionDef {
 };
 
 constexpr TOptionDef OptionDefs[] = {
-    {'n', "names", TOptionId::Names, true},    {'f', "names-file", TOptionId::NamesFile, true},
-    {'l', "long", TOptionId::Long, false},     {'0', "null", TOptionId::Null, false},
-    {0, "sort", TOptionId::Sort, true},        {'r', "reverse", TOptionId::Reverse, false},
-    {0, "missing", TOptionId::Missing, false}, {0, "no-progress", TOptionId::NoProgress, false},
-    {'h', "help", TOptionId::Help, false},     {'V', "version", TOptionId::Version, false},
+    {'n', "names", TOptionId::Names, true},
+    {'f', "names-file", TOptionId::NamesFile, true},
+    {'l', "long", TOptionId::Long, false},
+    {'0', "null", TOptionId::Null, false},
+    {0, "sort", TOptionId::Sort, true},
+    {'r', "reverse", TOptionId::Reverse, false},
+    {0, "missing", TOptionId::Missing, false},
+    {0, "no-progress", TOptionId::NoProgress, false},
+    {'h', "help", TOptionId::Help, false},
+    {'V', "version", TOptionId::Version, false},
+    {0, "show-errors", TOptionId::ShowErrors, false},
+    {'j', "threads", TOptionId::Threads, true},
 };
 
 const TOptionDef* FindShort(char C) {
@@ -185,6 +194,25 @@ class TParser {
       case TOptionId::NoProgress:
         FOptions.Progress = false;
         return true;
+      case TOptionId::ShowErrors:
+        FOptions.ShowErrors = true;
+        return true;
+      case TOptionId::Threads: {
+        // A count of 1 to 256, in decimal digits alone.
+        int Count = 0;
+        bool Valid = !Value.empty() && Value.size() <= 3;
+        for (char C : Value) {
+          if (C < '0' || C > '9') Valid = false;
+          Count = Count * 10 + (C - '0');
+        }
+        if (!Valid || Count < 1 || Count > 256) {
+          Error = "invalid thread count '" + Excerpt(Value) + "' for " + Spelling(Def, AsShort) +
+                  " (1 to 256)";
+          return false;
+        }
+        FOptions.Threads = Count;
+        return true;
+      }
       case TOptionId::Help:
         FOptions.Help = true;
         return true;
@@ -385,6 +413,12 @@ Output:
                          case); exit status 0 when every name was found
       --no-progress      no progress line (one is shown on standard error while
                          it is a terminal, and erased at the end)
+      --show-errors      tell on standard error of each folder that could not be
+                         listed (denied, vanished, path too long) and why; the
+                         exit status does not change
+  -j, --threads N        list folders on N threads (default: one per core); the
+                         hits and their order are the same for every N, and 1
+                         lists each folder on the searching thread itself
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
@@ -392,8 +426,9 @@ Short options combine (-l0r); values follow the option (-n NAME, -nNAME,
 --names NAME, --names=NAME). "--" ends the options.
 
 Folders are taken as given and searched in the order given: one that does not
-exist is left out without a word, and one given twice is searched twice. Links
-to folders are followed; each link target is entered once. Paths are written
+exist is left out without a word, and one given twice is searched twice. A link
+to a folder is a hit like a folder, but entered only when its target lies
+outside every folder searched (by real path): each entry is reported once. Paths are written
 as the exact bytes the file system holds.
 
 Exit status:

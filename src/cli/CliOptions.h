@@ -28,6 +28,8 @@ struct TCliOptions {
   bool Reverse = false;               // -r: reverses the sort, or the order found without --sort
   bool Missing = false;               // --missing: print the names that matched nothing
   bool Progress = true;               // cleared by --no-progress
+  bool ShowErrors = false;            // --show-errors: folders that could not be listed, on stderr
+  int Threads = 0;                    // -j, --threads: listing threads; 0 for the engine's default
   bool Help = false;
   bool Version = false;
 };

@@ -26,8 +26,11 @@ class THashValue {
   TObject* Data = nullptr;
 };
 
-// The ELF hash of the System V ABI over the low byte of every UTF-16 code unit, modulo
-// BucketCount. The empty key gives 0.
+// The ELF hash of the System V ABI over the low byte of every UTF-16 code unit (28 bits). The
+// empty key gives 0.
+uint32_t ElfHash(std::u16string_view Key);
+
+// ElfHash modulo BucketCount: THashTable's bucket of a key.
 uint16_t HashKey(std::u16string_view Key, uint16_t BucketCount);
 
 class THashTable {
@@ -62,4 +65,53 @@ class THashTable {
   uint16_t FBucketCount;
   std::vector<std::unique_ptr<TBucket>> FBuckets;
   WideString FScratch;  // the lower-cased copy of the key of the keyed operation under way
+};
+
+// The search's name set: the names to find, lower-cased, sized to its names. The same keys as a
+// THashTable filled with SetData(name, null) and asked with Contains: the same lower-casing, the
+// same ElfHash, lengths compared before the system's key comparison. Where THashTable's fixed
+// 2711 buckets make chains as long as a thousandth of the names, this set is an open-addressed
+// table of at most half load whose slots hold each key's whole hash, so a lookup reads one slot
+// for most missing names and costs the same for one name as for a million.
+//
+// Add only collects the keys (back to back in one buffer); the table is built by the first
+// Contains after them, in slot order, so that a million names are placed without a cache miss
+// each. No lock: one thread at a time; the search adds on the owner's thread and asks on the
+// worker, after Build.
+class TNameSet {
+ public:
+  void Clear();
+  // Makes room for Count names.
+  void Reserve(std::size_t Count);
+  // Adds the lower-cased Name; a name that lower-cases like one already in is stored once.
+  void Add(std::u16string_view Name);
+  // Places the names added since the last Build (Contains does it when needed).
+  void Build();
+  // True when the lower-cased Name is in the set.
+  bool Contains(std::u16string_view Name);
+  std::size_t Count();
+
+ private:
+  struct TSlot {
+    uint32_t Hash;
+    uint32_t Entry;  // index into FEntries + 1; 0 for an empty slot
+  };
+  struct TEntry {
+    uint32_t Offset;  // into FKeys
+    uint32_t Length;
+    uint32_t Hash;
+  };
+  // The slot of Key (lower-cased, with its hash): its own, or the empty one where it would go.
+  std::size_t Probe(std::u16string_view Key, uint32_t Hash) const;
+
+  std::vector<TSlot> FSlots;  // a power of two in size, or empty
+  unsigned FShift = 32;       // 32 - log2(slot count)
+  std::vector<TEntry> FEntries;
+  std::size_t FPlaced = 0;  // FEntries[0, FPlaced) are in FSlots
+  // Bit L set when a key of L code units is in (L < 63); bit 63 for every longer key. A name of
+  // another length is no hit without being lower-cased or hashed.
+  uint64_t FLengths = 0;
+  std::size_t FCount = 0;  // the distinct keys among them
+  WideString FKeys;
+  WideString FScratch;
 };

@@ -1,8 +1,166 @@
 #include "engine/SearchThread.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/FileSystem.h"
+
+// ---------------------------------------------------------------------------------------------
+// Listing ahead
+//
+// The walker requests the folders that follow the next one in walk order (along the Next links),
+// a bounded number at a time; listing threads take the requests in that order and list them with
+// the lister's ReadAhead. The walker takes each folder's listing when it reaches the folder:
+// done, it takes it at once; still being listed, it waits for it; not started yet, it withdraws
+// the request and lists the folder itself. Everything the walk decides (queue, progress,
+// OnFolder, the lister's TakeListing) stays on the walking thread in walk order, so the walk is
+// the same as with one thread. When the walk ends, the listing threads are told to end and left
+// to finish the listing they are on: the walker never waits for them then.
+
+namespace {
+
+// How far ahead the walker requests, and how much the read-ahead may hold: listings requested
+// and not taken yet, and records in listings done and not taken yet (a listing thread starts no
+// new one above that).
+constexpr int32_t LookAhead = 64;
+constexpr std::size_t MaxRequests = 64;
+constexpr std::size_t MaxHeldEntries = 1 << 17;
+// A sleeping listing thread is woken once this many requests wait, not for each: a wake-up
+// costs about what a small folder's listing does.
+constexpr std::size_t WakeBatch = 8;
+// A spare listing whose record list grew beyond this is freed rather than kept for reuse.
+constexpr std::size_t MaxSpareRecords = 4096;
+
+struct TRequest {
+  enum class TState { Waiting, Listing, Done };
+  WideString Path;
+  TListing Listing;
+  TState State = TState::Waiting;
+};
+
+// Shared by the walker and its listing threads, each of which holds it to its end.
+struct TReadAheadShared {
+  explicit TReadAheadShared(std::shared_ptr<TFolderScanner> ALister) : Lister(std::move(ALister)) {}
+  std::shared_ptr<TFolderScanner> Lister;
+  std::mutex Lock;
+  std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
+  std::condition_variable Listed;  // the walker: a listing is done
+  std::deque<std::shared_ptr<TRequest>> Waiting;  // in walk order
+  std::size_t HeldEntries = 0;
+  bool Ended = false;
+};
+
+void ListingThread(std::shared_ptr<TReadAheadShared> Shared) {
+  std::unique_lock<std::mutex> Lock(Shared->Lock);
+  for (;;) {
+    Shared->Work.wait(Lock, [&] {
+      return Shared->Ended || (!Shared->Waiting.empty() && Shared->HeldEntries < MaxHeldEntries);
+    });
+    if (Shared->Ended) return;
+    std::shared_ptr<TRequest> Request = std::move(Shared->Waiting.front());
+    Shared->Waiting.pop_front();
+    Request->State = TRequest::TState::Listing;
+    Lock.unlock();
+    Shared->Lister->ReadAhead(Request->Path, Request->Listing);
+    Lock.lock();
+    Request->State = TRequest::TState::Done;
+    Shared->HeldEntries += static_cast<std::size_t>(std::max(Request->Listing.Count, 0));
+    Shared->Listed.notify_all();
+  }
+}
+
+}  // namespace
+
+// The walker's side of the read-ahead; lives on the walking thread for one Run.
+class TStructScanner::TReadAhead {
+ public:
+  TReadAhead(TStructScanner& Walker, int Threads)
+      : FWalker(Walker), FShared(std::make_shared<TReadAheadShared>(Walker.FFolderScanner)) {
+    for (int I = 0; I < Threads; ++I) {
+      try {
+        std::thread(ListingThread, FShared).detach();
+        ++FThreads;
+      } catch (...) {
+        break;  // no more threads to be had: fewer list ahead
+      }
+    }
+  }
+  ~TReadAhead() {
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    FShared->Ended = true;
+    FShared->Waiting.clear();
+    FShared->Work.notify_all();
+  }
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+
+  bool Active() const { return FThreads > 0; }
+
+  // Takes the listing of the folder at Index into the walker's records when it was requested and
+  // its listing has begun; false otherwise, and the walker lists the folder itself.
+  bool Take(int32_t Index, const WideString& Path) {
+    auto It = FRequested.find(Index);
+    if (It == FRequested.end()) return false;
+    std::shared_ptr<TRequest> Request = std::move(It->second);
+    FRequested.erase(It);
+    {
+      std::unique_lock<std::mutex> Lock(FShared->Lock);
+      if (Request->State == TRequest::TState::Waiting) {
+        auto& Waiting = FShared->Waiting;
+        Waiting.erase(std::find(Waiting.begin(), Waiting.end(), Request));
+        return false;
+      }
+      FShared->Listed.wait(Lock, [&] { return Request->State == TRequest::TState::Done; });
+      FShared->HeldEntries -= static_cast<std::size_t>(std::max(Request->Listing.Count, 0));
+      FShared->Work.notify_one();
+    }
+    FWalker.FFolderScanner->TakeListing(Path, Request->Listing, FWalker.FItems, FWalker.FItemCount);
+    // Kept for reuse, with the walker's former records, unless a listing thread still holds it
+    // for an instant or it holds many records.
+    if (Request.use_count() == 1 && Request->Listing.Items.capacity() <= MaxSpareRecords)
+      FSpare.push_back(std::move(Request));
+    return true;
+  }
+
+  // Requests the folders that follow Next, the folder the walker visits next, in walk order.
+  // Next itself is left to the walker, which reaches it before a listing thread could be done.
+  void RequestAfter(int32_t Next) {
+    int32_t Index = Next;
+    for (int32_t Step = 0; Step < LookAhead && FRequested.size() < MaxRequests; ++Step) {
+      if (Index < 0 || Index >= static_cast<int32_t>(FWalker.FQueue.size())) return;
+      const TScanPath& Entry = *FWalker.FQueue[Index];
+      if (Step > 0 && FRequested.find(Index) == FRequested.end()) Request(Index, Entry.Path);
+      Index = Entry.Next;
+    }
+  }
+
+ private:
+  void Request(int32_t Index, const WideString& Path) {
+    std::shared_ptr<TRequest> Request;
+    if (!FSpare.empty()) {
+      Request = std::move(FSpare.back());
+      FSpare.pop_back();
+    } else {
+      Request = std::make_shared<TRequest>();
+    }
+    Request->Path = Path;
+    Request->State = TRequest::TState::Waiting;
+    FWalker.FFolderScanner->PrepareReadAhead(Path, Request->Listing);
+    FRequested.emplace(Index, Request);
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    FShared->Waiting.push_back(std::move(Request));
+    if (FShared->Waiting.size() >= WakeBatch) FShared->Work.notify_one();
+  }
+
+  TStructScanner& FWalker;
+  std::shared_ptr<TReadAheadShared> FShared;
+  int FThreads = 0;
+  std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;
+  std::vector<std::shared_ptr<TRequest>> FSpare;
+};
 
 // ---------------------------------------------------------------------------------------------
 // TStructScanner
@@ -17,9 +175,21 @@ TStructScanner::~TStructScanner() = default;
 void TStructScanner::Run() {
   const int32_t RootCount = static_cast<int32_t>(FRoots.size());
   if (RootCount == 0) return;
-  for (int32_t I = 0; I < RootCount; ++I)
-    FQueue.push_back(std::make_unique<TScanPath>(NarrowToWide(FRoots[I]), I + 1));
+  std::vector<WideString> WideRoots;
+  for (int32_t I = 0; I < RootCount; ++I) {
+    WideRoots.push_back(NarrowToWide(FRoots[I]));
+    FQueue.push_back(std::make_unique<TScanPath>(WideRoots.back(), I + 1));
+  }
   FQueue.back()->Next = -1;
+  FFolderScanner->BeginWalk(WideRoots);
+
+  int Threads = FListingThreads;
+  if (Threads <= 0) Threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  std::unique_ptr<TReadAhead> Ahead;
+  if (Threads > 1 && FFolderScanner->CanReadAhead()) {
+    Ahead = std::make_unique<TReadAhead>(*this, Threads - 1);
+    if (!Ahead->Active()) Ahead.reset();
+  }
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));
 
   bool Stop = false;
@@ -29,7 +199,14 @@ void TStructScanner::Run() {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
     FolderPrefix(Q.Path, Prefix);
-    ScanFolder(Q.Path, Stop);
+    if (Ahead && Ahead->Take(Index, Q.Path))
+      Stop = false;
+    else
+      ScanFolder(Q.Path, Stop);
+    if (OnListError) {
+      const NarrowString& Error = FFolderScanner->ListError();
+      if (!Error.empty()) OnListError(Q.Path, Error);
+    }
 
     // New subfolders form the run First..First+K-1, linked in listing order, and are threaded
     // in between this folder and its old successor: a depth-first walk in pre-order.
@@ -54,6 +231,7 @@ void TStructScanner::Run() {
       const float W = Q.Weight / static_cast<float>(K + 1);
       SetWeights(First, K, W);
     }
+    if (Ahead) Ahead->RequestAfter(Q.Next);
 
     if (OnFolder) OnFolder(*this, FItems, FItemCount, Stop);
 
@@ -79,7 +257,7 @@ void TStructScanner::SetWeights(int32_t First, int32_t Count, float Weight) {
 TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
-    : FNames(std::make_unique<THashTable>()),
+    : FNames(std::make_unique<TNameSet>()),
       FScanner(std::make_unique<TStructScanner>(std::move(FolderScanner))) {}
 
 TSearchThread::~TSearchThread() {
@@ -99,16 +277,18 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
   // One search per object: a worker that ran once is never started again.
   if (FWorker.joinable() || IsRunning() || Names.empty() || Folders.empty()) return false;
 
-  FNames->Clear(false);
+  FNames->Clear();
+  FNames->Reserve(Names.size());
   bool AnyName = false;
   WideString Name;
   for (const NarrowString& Item : Names) {
     if (Item.empty()) continue;
     NarrowToWide(Item, Name);
-    FNames->SetData(Name, nullptr);
+    FNames->Add(Name);
     AnyName = true;
   }
   if (!AnyName) return false;
+  FNames->Build();  // on this thread: the worker only reads the set
 
   TStringList& Roots = FScanner->Roots();
   Roots.clear();
@@ -117,6 +297,13 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
   }
   if (Roots.empty()) return false;
 
+  if (FKeepListErrors) {
+    FScanner->OnListError = [this](const WideString& Path, const NarrowString& Reason) {
+      TListErrorRecord Record{Path, Reason};
+      std::lock_guard<std::mutex> Lock(FSection);
+      FListErrors.push_back(std::move(Record));
+    };
+  }
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
 
@@ -156,6 +343,19 @@ const TFileFound* TSearchThread::GetFound(int32_t Index) {
   std::lock_guard<std::mutex> Lock(FSection);
   if (Index < 0 || static_cast<std::size_t>(Index) >= FResults.size()) return nullptr;
   return &FResults[static_cast<std::size_t>(Index)];
+}
+
+int32_t TSearchThread::ListErrorCount() {
+  std::lock_guard<std::mutex> Lock(FSection);
+  return static_cast<int32_t>(FListErrors.size());
+}
+
+bool TSearchThread::GetListError(int32_t Index, WideString& Path, NarrowString& Reason) {
+  std::lock_guard<std::mutex> Lock(FSection);
+  if (Index < 0 || static_cast<std::size_t>(Index) >= FListErrors.size()) return false;
+  Path = FListErrors[static_cast<std::size_t>(Index)].Path;
+  Reason = FListErrors[static_cast<std::size_t>(Index)].Reason;
+  return true;
 }
 
 float TSearchThread::Progress() {

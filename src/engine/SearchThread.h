@@ -62,6 +62,10 @@ struct TScanPath {
 
 class TStructScanner;
 
+// Called on the walking thread, in walk order, for a folder that could not be listed, or not
+// whole (denied, vanished, a path too long): its path and the system's reason.
+using TListErrorEvent = std::function<void(const WideString& Path, const NarrowString& Reason)>;
+
 // Called after each folder on the walking thread: the walker, its records, the number of valid
 // records at the front, and the walk's stop flag, which the callback may raise.
 using TFolderScannedEvent = std::function<void(TStructScanner& Sender, TFileItemList& Items,
@@ -88,6 +92,12 @@ class TStructScanner {
   virtual void ScanFolder(const WideString& Path, bool& Stop);
   // Sets the Weight of Count queue entries from First on; nothing for Count <= 0.
   void SetWeights(int32_t First, int32_t Count, float Weight);
+  // Before Run: the number of threads that list folders, the walking thread included: 1 lists
+  // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
+  // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one
+  // per core.
+  void SetListingThreads(int Count) { FListingThreads = Count; }
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
@@ -98,6 +108,7 @@ class TStructScanner {
   void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
 
   TFolderScannedEvent OnFolder;
+  TListErrorEvent OnListError;  // optional; set by the owner before Run
 
  protected:
   TStringList FRoots;
@@ -105,8 +116,14 @@ class TStructScanner {
   std::atomic<float> FProgress{0.0f};
   TFileItemList FItems;
   int32_t FItemCount = 0;
-  std::unique_ptr<TFolderScanner> FFolderScanner;
+  // Shared with the listing threads, which may finish a listing after the walk has ended.
+  std::shared_ptr<TFolderScanner> FFolderScanner;
   WideString FCurrentFolder;
+
+ private:
+  class TReadAhead;
+  friend class TReadAhead;
+  int FListingThreads = 0;
 };
 
 class TSearchThread {
@@ -131,17 +148,34 @@ class TSearchThread {
   const TFileFound* GetFound(int32_t Index);
   float Progress();
 
+  // Before Start: the walker's listing threads (TStructScanner::SetListingThreads).
+  void SetListingThreads(int Count) { FScanner->SetListingThreads(Count); }
+  // Before Start: keeps a record of each folder that could not be listed, or not whole, for
+  // ListErrorCount and GetListError (the command line's --show-errors). Off by default.
+  void KeepListErrors(bool Keep) { FKeepListErrors = Keep; }
+  int32_t ListErrorCount();
+  // The error at Index, in walk order: the folder's path and the system's reason. False when
+  // Index is out of range.
+  bool GetListError(int32_t Index, WideString& Path, NarrowString& Reason);
+
  private:
+  struct TListErrorRecord {
+    WideString Path;
+    NarrowString Reason;
+  };
+
   void Execute();
   void SetRunning(bool Value);
   void FolderScanned(TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount, bool& Stop);
   void ClearResults();
 
   std::mutex FSection;
-  std::unique_ptr<THashTable> FNames;
+  std::unique_ptr<TNameSet> FNames;
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;
   bool FRunning = false;
   std::deque<TFileFound> FResults;  // stable addresses: GetFound hands out pointers
-  std::thread FWorker;              // created only by a successful Start
+  bool FKeepListErrors = false;
+  std::deque<TListErrorRecord> FListErrors;  // guarded by FSection
+  std::thread FWorker;                       // created only by a successful Start
 };

@@ -35,6 +35,20 @@ inline void FolderPrefix(const WideString& Path, WideString& Prefix) {
   if (Prefix.empty() || Prefix.back() != PathDelimiter) Prefix.push_back(PathDelimiter);
 }
 
+// What a lister keeps of a listing read ahead besides its records (a folder descriptor, say):
+// made and read by that lister alone.
+class TListingState {
+ public:
+  virtual ~TListingState() = default;
+};
+
+// A folder listed ahead of the walk, on a listing thread, for the walker to take in walk order.
+struct TListing {
+  TFileItemList Items;
+  int32_t Count = 0;
+  std::unique_ptr<TListingState> State;
+};
+
 class TFolderScanner {
  public:
   virtual ~TFolderScanner() = default;
@@ -51,6 +65,47 @@ class TFolderScanner {
   // (hits), so that a listing costs no metadata read per entry. The default does nothing: a
   // lister whose listing carries every field needs no more.
   virtual void CompleteItem(TFileItem& Item) { (void)Item; }
+
+  // The roots of the walk, as the walker will ask for them, before the first listing. A lister
+  // that decides per walk what to enter (the POSIX one, for links) reads them; the default
+  // ignores them.
+  virtual void BeginWalk(const std::vector<WideString>& Roots) { (void)Roots; }
+
+  // Why the last ListFolder gave no entries, or stopped short: one line such as "Permission
+  // denied"; empty when the folder was listed whole (an empty folder included), or when the
+  // lister cannot tell. Valid until the next ListFolder.
+  virtual const NarrowString& ListError() const {
+    static const NarrowString None;
+    return None;
+  }
+
+  // Listing ahead. A lister that can list folders on other threads while the walk goes on
+  // answers true; the walker then calls ReadAhead on its listing threads, concurrently with
+  // each other and with its own calls, and TakeListing on the walking thread, in walk order,
+  // in place of ListFolder for each folder it had read ahead. Whatever a lister decides from
+  // the walk's order (which links to enter) it decides in TakeListing, so that the walk is the
+  // same as with ListFolder alone. Both are called after BeginWalk.
+  virtual bool CanReadAhead() const { return false; }
+  // On the walking thread, when the walker requests Path to be read ahead, before any listing
+  // thread sees the request: the lister may note in Listing.State what ReadAhead will need from
+  // the walk (how to open the folder). Never throws.
+  virtual void PrepareReadAhead(const WideString& Path, TListing& Listing) {
+    (void)Path;
+    (void)Listing;
+  }
+  // Lists Path into Listing (any thread). Never throws.
+  virtual void ReadAhead(const WideString& Path, TListing& Listing) {
+    (void)Path;
+    Listing.Count = 0;
+  }
+  // Takes the listing of Path made by ReadAhead as the folder's listing: its records go to
+  // Items (swapped, so that Listing keeps records to reuse), Count is set, and ListError and
+  // CompleteItem answer for it, as after ListFolder. Never throws.
+  virtual void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                           int32_t& Count) {
+    (void)Listing;
+    ListFolder(Path, Items, Count);
+  }
 };
 
 // The platform's folder lister. The walker calls it once, in its constructor, and owns the result.

@@ -59,3 +59,18 @@ bool StatAnyPath(const std::string& Path, struct stat& Info) {
 #endif
   return Fd.Valid() && ::fstat(Fd.Get(), &Info) == 0;
 }
+
+bool RealPathOfFd(int Fd, std::string& Out) {
+  const std::string Link = "/proc/self/fd/" + std::to_string(Fd);
+  for (std::size_t Size = 256; Size <= 64 * 1024; Size *= 4) {
+    Out.resize(Size);
+    const ssize_t Length = ::readlink(Link.c_str(), Out.data(), Size);
+    if (Length < 0) return false;
+    if (static_cast<std::size_t>(Length) < Size) {
+      Out.resize(static_cast<std::size_t>(Length));
+      // Only an absolute path is a real path ("anon_inode:..." and the like are not).
+      return !Out.empty() && Out[0] == '/';
+    }
+  }
+  return false;
+}

@@ -45,3 +45,7 @@ int OpenAnyPath(const std::string& Path, int Flags);
 
 // stat() for a path of any length, links followed. False when the path names nothing.
 bool StatAnyPath(const std::string& Path, struct stat& Info);
+
+// The real path of what the open descriptor Fd refers to (the kernel's own answer, through
+// /proc/self/fd), links resolved. False when it cannot be told (no /proc, or a path too long).
+bool RealPathOfFd(int Fd, std::string& Out);

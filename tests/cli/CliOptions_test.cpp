@@ -59,6 +59,8 @@ struct TExpected {
   bool Reverse = false;
   bool Missing = false;
   bool Progress = true;
+  bool ShowErrors = false;
+  int Threads = 0;
   bool Help = false;
   bool Version = false;
 };
@@ -126,6 +128,10 @@ const TValidCase ValidCases[] = {
     {{"--sort=size", "--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = rcName}},
     {{"--missing", "-0", "-n", "a"}, {.Names = {"a"}, .NullTerminated = true, .Missing = true}},
     {{"--no-progress", "-n", "a"}, {.Names = {"a"}, .Progress = false}},
+    {{"--show-errors", "-n", "a"}, {.Names = {"a"}, .ShowErrors = true}},
+    {{"--threads", "1", "-n", "a"}, {.Names = {"a"}, .Threads = 1}},
+    {{"--threads=8", "-n", "a"}, {.Names = {"a"}, .Threads = 8}},
+    {{"-j256", "-n", "a"}, {.Names = {"a"}, .Threads = 256}},
     {{"-n", "a", "--", "-l", "--x", "--"}, {.Names = {"a"}, .Folders = {"-l", "--x", "--"}}},
     {{"-n", "a", "-"}, {.Names = {"a"}, .Folders = {"-"}}},
     {{"-n", "a", ""}, {.Names = {"a"}, .Folders = {""}}},
@@ -151,6 +157,8 @@ TEST(CliOptionsTest, ValidCommandLines) {
     EXPECT_EQ(Got.Reverse, Want.Reverse);
     EXPECT_EQ(Got.Missing, Want.Missing);
     EXPECT_EQ(Got.Progress, Want.Progress);
+    EXPECT_EQ(Got.ShowErrors, Want.ShowErrors);
+    EXPECT_EQ(Got.Threads, Want.Threads);
     EXPECT_EQ(Got.Help, Want.Help);
     EXPECT_EQ(Got.Version, Want.Version);
   }
@@ -181,6 +189,11 @@ const TInvalidCase InvalidCases[] = {
      "unknown sort key 'Size' for --sort (name, location, size or type)"},
     {{"-n", "a", "--sort="}, "unknown sort key '' for --sort (name, location, size or type)"},
     {{"--long=yes", "-n", "a"}, "option '--long' takes no value"},
+    {{"-n", "a", "--threads=0"}, "invalid thread count '0' for --threads (1 to 256)"},
+    {{"-n", "a", "-j", "257"}, "invalid thread count '257' for -j (1 to 256)"},
+    {{"-n", "a", "-j", "-1"}, "invalid thread count '-1' for -j (1 to 256)"},
+    {{"-n", "a", "--threads=two"}, "invalid thread count 'two' for --threads (1 to 256)"},
+    {{"-n", "a", "--threads="}, "invalid thread count '' for --threads (1 to 256)"},
     {{"--help=1"}, "option '--help' takes no value"},
     {{"-n", "a, b\"c, d"},
      "a quote inside an unquoted name in names text 'a, b\"c, d' (put double quotes around the "
@@ -254,9 +267,10 @@ TEST(CliOptionsTest, LongNamesTextIsShortenedInMessages) {
 
 TEST(CliOptionsTest, HelpNamesEveryOption) {
   const std::string Help = CliHelpText();
-  for (const char* Option : {"-n, --names", "-f, --names-file", "-l, --long", "-0, --null",
-                             "--sort=KEY", "-r, --reverse", "--missing", "--no-progress",
-                             "-h, --help", "-V, --version", "Exit status", "130"}) {
+  for (const char* Option :
+       {"-n, --names", "-f, --names-file", "-l, --long", "-0, --null", "--sort=KEY",
+        "-r, --reverse", "--missing", "--no-progress", "--show-errors", "-j, --threads N",
+        "-h, --help", "-V, --version", "Exit status", "130"}) {
     EXPECT_NE(Help.find(Option), std::string::npos) << Option;
   }
 }

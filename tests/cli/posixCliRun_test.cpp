@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -248,11 +251,10 @@ bool CatchesInterrupt(pid_t Pid) {
 }
 
 // Ctrl+C before the walk runs ends the program at once, by the signal's own action, as no step
-// before the walk looks at the flag the handler raises. Here it comes while the set of half a
-// million names is built: that takes many seconds, reading and parsing the names a fraction of
-// one. The signal is sent once the program has used more processor time than the parsing
-// needs, or as soon as it catches SIGINT (a handler in place before the walk would sit on the
-// signal until the set is built).
+// before the walk looks at the flag the handler raises; once the walk runs, the handler stops it
+// and the program exits with 130. Here it comes while half a million names are read, parsed
+// and put into the set, or just after, when the handler is in place: either way the program
+// answers it with status 130 and prints nothing.
 TEST(PosixCliRunTest, InterruptWhileTheNameSetIsBuiltEndsTheProgramAtOnce) {
   TTempTree Tree;
   std::string Names;
@@ -268,7 +270,7 @@ TEST(PosixCliRunTest, InterruptWhileTheNameSetIsBuiltEndsTheProgramAtOnce) {
   Process.Signal(SIGINT);
   TCliRun Run = Process.Finish();
   const auto Took = std::chrono::steady_clock::now() - Sent;
-  EXPECT_EQ(Run.Signal, SIGINT);
+  EXPECT_EQ(Run.ExitCode, 130);  // killed by SIGINT, or stopped by its handler
   EXPECT_EQ(Run.Out, "");
   std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()
             << " ms after the interrupt\n";
@@ -351,6 +353,48 @@ TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.RootText()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Screen, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard error and exit status of searchfiles-cli run with Args, where a folder may be denied.
+// Root reads every folder: the program then runs without the capabilities that let it.
+TCliRun RunWithoutReadOverride(const std::string& Args) {
+  const std::string Command =
+      std::string(::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search "
+                                   : "") +
+      "'" + SF_CLI_PROGRAM + "' " + Args + " 2>&1 >/dev/null";
+  TCliRun Run;
+  if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+    char Buffer[4096];
+    std::size_t Read;
+    while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+      Run.Err.append(Buffer, Read);
+    const int Status = ::pclose(Pipe);
+    Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  return Run;
+}
+
+TEST(PosixCliRunTest, ShowErrorsTellsOfEachFolderThatCouldNotBeListed) {
+  if (::geteuid() == 0 && std::system("setpriv --help >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "root without setpriv cannot be denied a folder";
+  TTempTree Tree;
+  Tree.AddFile("open/x.txt");
+  Tree.AddFile("locked/x.txt");
+  ASSERT_EQ(::chmod(Tree.Path("locked").c_str(), 0), 0);
+  const std::string Args = "-n x.txt --no-progress '" + Tree.RootText() + "'";
+  TCliRun Quiet = RunWithoutReadOverride(Args);
+  TCliRun Told = RunWithoutReadOverride("--show-errors " + Args);
+  ::chmod(Tree.Path("locked").c_str(), 0755);
+  EXPECT_EQ(Quiet.Err, "");
+  EXPECT_EQ(Told.Err,
+            "searchfiles-cli: cannot list '" + Tree.Path("locked") + "': Permission denied\n");
+  // The exit status is that of the search: something was found.
+  EXPECT_EQ(Quiet.ExitCode, 0);
+  EXPECT_EQ(Told.ExitCode, 0);
 }
 
 }  // namespace

@@ -183,3 +183,78 @@ TEST(THashTable, DestructionNeverFreesData) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name set answers as the fixed table does for the same names, whatever their number.
+TEST(TNameSet, AnswersAsTheHashTableDoes) {
+  const std::u16string_view Stored[] = {u"readme.txt", u"a",       u"\u0161",        u"",
+                                        u"ReadMe.TXT", u"LICENSE", u"\u00C9t\u00E9", u"abcdefgh"};
+  const std::u16string_view Asked[] = {
+      u"README.TXT", u"readme.txt.bak", u"readme.tx",     u"A",        u"\u0160",  u"\u4E61",
+      u"",           u"license",        u"\u00E9T\u00C9", u"ABCDEFGH", u"abcdefg", u"b"};
+  THashTable Table;
+  TNameSet Set;
+  for (std::u16string_view Key : Stored) {
+    Table.SetData(Key, nullptr);
+    Set.Add(Key);
+  }
+  // readme.txt and ReadMe.TXT lower-case alike: one entry.
+  EXPECT_EQ(Set.Count(), std::size(Stored) - 1);
+  // Long names share the set's last length class: each is still told apart.
+  const WideString Long(70, u'x'), LongUpper(70, u'X'), Longer(100, u'x'), Other(80, u'x');
+  Table.SetData(Long, nullptr);
+  Set.Add(Long);
+  Table.SetData(Longer, nullptr);
+  Set.Add(Longer);
+  for (std::u16string_view Key : Asked) {
+    SCOPED_TRACE(WideToNarrow(Key));
+    EXPECT_EQ(Set.Contains(Key), Table.Contains(Key));
+  }
+  for (const WideString& Key : {Long, LongUpper, Longer, Other}) {
+    SCOPED_TRACE(Key.size());
+    EXPECT_EQ(Set.Contains(Key), Table.Contains(Key));
+  }
+  EXPECT_TRUE(Set.Contains(LongUpper));
+  EXPECT_FALSE(Set.Contains(Other));
+}
+
+TEST(TNameSet, AMillionNamesGrowAndAreAllFound) {
+  // Names that share their last characters, as a list of files of one kind does: the slot must
+  // not come from the hash's low bits alone.
+  auto NameOf = [](int I) { return NarrowToWide("name-" + std::to_string(I) + ".txt"); };
+  for (bool Reserved : {true, false}) {
+    SCOPED_TRACE(Reserved ? "reserved" : "grown");
+    TNameSet Set;
+    const int Count = 1000000;
+    if (Reserved) Set.Reserve(Count);
+    for (int I = 0; I < Count; ++I)
+      Set.Add(NameOf(I));
+    EXPECT_EQ(Set.Count(), static_cast<std::size_t>(Count));
+    int Missed = 0, Wrong = 0;
+    for (int I = 0; I < Count; I += 7)
+      Missed += Set.Contains(NameOf(I)) ? 0 : 1;
+    for (int I = Count; I < Count + 100000; ++I)
+      Wrong += Set.Contains(NameOf(I)) ? 1 : 0;
+    EXPECT_EQ(Missed, 0);
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_TRUE(Set.Contains(u"NAME-999999.TXT"));
+  }
+}
+
+TEST(TNameSet, ClearEmptiesTheSet) {
+  TNameSet Set;
+  EXPECT_FALSE(Set.Contains(u""));
+  Set.Add(u"x");
+  Set.Add(u"");
+  EXPECT_TRUE(Set.Contains(u""));
+  Set.Clear();
+  EXPECT_EQ(Set.Count(), 0u);
+  EXPECT_FALSE(Set.Contains(u"x"));
+  EXPECT_FALSE(Set.Contains(u""));
+  Set.Add(u"y");
+  EXPECT_TRUE(Set.Contains(u"Y"));
+  EXPECT_FALSE(Set.Contains(u"x"));
+}
+
+}  // namespace

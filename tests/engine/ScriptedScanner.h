@@ -4,10 +4,15 @@
 // folders that are not in the script (an endless tree, for cancel tests).
 //
 // Listed is written by the walking thread only; read it after the walk has ended.
+//
+// With ReadAheadAllowed the walker may list ahead on its listing threads: ReadAhead then plays
+// the script there (BeforeList and Generate run on those threads too, and must be safe for it),
+// records the path in ReadAheadListed, and TakeListing hands the result over.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/sysScanFolder.h"
@@ -23,6 +28,7 @@ struct TScriptEntry {
 struct TScriptFolder {
   std::vector<TScriptEntry> Entries;
   bool Fails = false;
+  NarrowString Error = "denied";  // the reason a failing folder gives
 };
 
 // Joins a folder and a name with the platform's separator, as the walker forms paths.
@@ -46,9 +52,42 @@ class TScriptedScanner : public TFolderScanner {
   std::function<bool(const WideString& Path, TScriptFolder& Folder)> Generate;
   std::vector<WideString> Listed;
 
+  bool ReadAheadAllowed = false;
+  std::vector<WideString> ReadAheadListed;  // under ReadAheadLock
+
   void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override {
-    Count = 0;
     Listed.push_back(Path);
+    Play(Path, Items, Count, FError);
+  }
+  const NarrowString& ListError() const override { return FError; }
+
+  bool CanReadAhead() const override { return ReadAheadAllowed; }
+  void ReadAhead(const WideString& Path, TListing& Listing) override {
+    {
+      std::lock_guard<std::mutex> Lock(ReadAheadLock);
+      ReadAheadListed.push_back(Path);
+    }
+    if (!Listing.State) Listing.State = std::make_unique<TError>();
+    Play(Path, Listing.Items, Listing.Count, static_cast<TError&>(*Listing.State).Text);
+  }
+  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                   int32_t& Count) override {
+    Listed.push_back(Path);
+    Items.swap(Listing.Items);
+    Count = Listing.Count;
+    FError = static_cast<TError&>(*Listing.State).Text;
+  }
+
+  std::mutex ReadAheadLock;
+
+ private:
+  struct TError : TListingState {
+    NarrowString Text;
+  };
+
+  void Play(const WideString& Path, TFileItemList& Items, int32_t& Count, NarrowString& Error) {
+    Count = 0;
+    Error.clear();
     if (BeforeList) BeforeList(Path);
     TScriptFolder Made;
     const TScriptFolder* Folder = nullptr;
@@ -56,7 +95,10 @@ class TScriptedScanner : public TFolderScanner {
       Folder = &It->second;
     else if (Generate && Generate(Path, Made))
       Folder = &Made;
-    if (!Folder || Folder->Fails) return;
+    if (!Folder || Folder->Fails) {
+      Error = Folder ? Folder->Error : "vanished";
+      return;
+    }
     for (const TScriptEntry& Entry : Folder->Entries) {
       if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
       TFileItem& Item = Items[static_cast<std::size_t>(Count++)];
@@ -66,4 +108,6 @@ class TScriptedScanner : public TFolderScanner {
       Item.Size = Entry.Size;
     }
   }
+
+  NarrowString FError;
 };

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -268,6 +272,32 @@ TEST(TSearchThread, DeniedAndVanishedFoldersYieldNothingAndTheWalkGoesOn) {
   EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"ok", u"hit")}));
   EXPECT_EQ(S.Lister->Listed.size(), 4u);
   EXPECT_EQ(S.Search->Progress(), 0.75f);
+  // Nothing is kept unless asked for.
+  EXPECT_EQ(S.Search->ListErrorCount(), 0);
+}
+
+TEST(TSearchThread, FoldersThatCouldNotBeListedAreKeptWhenAskedForInWalkOrder) {
+  TScripted S;
+  S.Lister->Folders = {
+      {S.Root, {{FolderEntry(u"denied"), FolderEntry(u"gone"), FolderEntry(u"ok")}}},
+      {S.At(u"denied"), {{}, /*Fails=*/true, "Permission denied"}},
+      {S.At(u"ok"), {{FileEntry(u"hit")}}},
+  };
+  S.Search->KeepListErrors(true);
+  ASSERT_TRUE(S.Search->Start({"hit"}, {S.Tree.Narrow()}));
+  WaitUntilEnded(*S.Search);
+  ASSERT_EQ(S.Search->ListErrorCount(), 2);
+  WideString Path;
+  NarrowString Reason;
+  ASSERT_TRUE(S.Search->GetListError(0, Path, Reason));
+  EXPECT_EQ(Path, S.At(u"denied"));
+  EXPECT_EQ(Reason, "Permission denied");
+  ASSERT_TRUE(S.Search->GetListError(1, Path, Reason));
+  EXPECT_EQ(Path, S.At(u"gone"));
+  EXPECT_EQ(Reason, "vanished");
+  EXPECT_FALSE(S.Search->GetListError(2, Path, Reason));
+  EXPECT_FALSE(S.Search->GetListError(-1, Path, Reason));
+  EXPECT_EQ(FullPaths(*S.Search), (std::vector<WideString>{S.At(u"ok", u"hit")}));
 }
 
 // Every folder of this tree holds one hit and one subfolder, without end.
@@ -296,6 +326,52 @@ TEST(TSearchThread, CancelStopsTheWalkAndKeepsTheHits) {
   EXPECT_EQ(S.Search->GetFound(Count - 1)->Name, u"hit.txt");
   EXPECT_EQ(S.Search->GetFound(0)->FullPath, S.At(u"hit.txt"));
   S.Search->Cancel();  // a second cancel of an ended search is harmless
+}
+
+TEST(TSearchThread, CancelNeverWaitsForListingsReadAhead) {
+  // Every folder holds a hit and two subfolders, without end. The walk goes down the first
+  // subfolders for ever; listings read ahead of the second ones block until released, and the
+  // walker never needs them.
+  struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Blocked = 0;
+    bool Open = false;
+  };
+  auto Gate = std::make_shared<TGate>();  // outlives the test in a listing thread if need be
+  TScripted S;
+  S.Lister->ReadAheadAllowed = true;
+  S.Lister->Generate = [](const WideString&, TScriptFolder& Folder) {
+    Folder.Entries = {FileEntry(u"hit.txt"), FolderEntry(u"d1"), FolderEntry(u"d2")};
+    return true;
+  };
+  const WideString Second = Sep + u"d2";
+  S.Lister->BeforeList = [Gate, Second](const WideString& Path) {
+    if (Path.find(Second) == WideString::npos) return;
+    std::unique_lock<std::mutex> Lock(Gate->Lock);
+    ++Gate->Blocked;
+    Gate->Changed.notify_all();
+    Gate->Changed.wait(Lock, [&] { return Gate->Open; });
+    --Gate->Blocked;
+  };
+  S.Search->SetListingThreads(3);
+  ASSERT_TRUE(S.Search->Start({"hit.txt"}, {S.Tree.Narrow()}));
+  {
+    std::unique_lock<std::mutex> Lock(Gate->Lock);
+    Gate->Changed.wait(Lock, [&] { return Gate->Blocked == 2; });
+  }
+  WaitForHits(*S.Search, 20);
+  S.Search->Cancel();
+  EXPECT_FALSE(S.Search->IsRunning());
+  const int32_t Count = S.Search->FoundCount();
+  for (int32_t I = 0; I < Count; ++I)
+    EXPECT_EQ(S.Search->GetFound(I)->Folder.find(Second), WideString::npos);
+  {
+    std::lock_guard<std::mutex> Lock(Gate->Lock);
+    EXPECT_EQ(Gate->Blocked, 2);  // Cancel returned while both listing threads were busy
+    Gate->Open = true;
+    Gate->Changed.notify_all();
+  }
 }
 
 TEST(TSearchThread, DestroyingARunningSearchStopsItsWorkerFirst) {

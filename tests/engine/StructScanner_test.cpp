@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "engine/ScriptedScanner.h"
 #include "engine/SearchThread.h"
@@ -25,18 +28,27 @@ struct TWalkResult {
   std::unique_ptr<TStructScanner> Walker;
   TScriptedScanner* Lister;  // owned by Walker
   std::vector<TVisit> Visits;
+  std::vector<std::pair<WideString, NarrowString>> Errors;  // OnListError's calls
 };
 
 // Runs a walker over Script from Roots and records every OnFolder call; StopAt raises the stop
-// flag in the call for that folder.
+// flag in the call for that folder. With Threads > 1 the lister lets the walker list ahead,
+// and Setup may script it further (delays) before the walk.
 TWalkResult Walk(std::map<WideString, TScriptFolder> Script, const TStringList& Roots,
-                 const WideString& StopAt = {}) {
+                 const WideString& StopAt = {}, int Threads = 1,
+                 const std::function<void(TScriptedScanner&)>& Setup = {}) {
   auto Lister = std::make_unique<TScriptedScanner>();
   Lister->Folders = std::move(Script);
-  TWalkResult Result{nullptr, Lister.get(), {}};
+  Lister->ReadAheadAllowed = Threads > 1;
+  if (Setup) Setup(*Lister);
+  TWalkResult Result{nullptr, Lister.get(), {}, {}};
   Result.Walker = std::make_unique<TStructScanner>(std::move(Lister));
   TStructScanner& Walker = *Result.Walker;
   Walker.Roots() = Roots;
+  Walker.SetListingThreads(Threads);
+  Walker.OnListError = [&](const WideString& Path, const NarrowString& Reason) {
+    Result.Errors.emplace_back(Path, Reason);
+  };
   std::vector<TVisit> Visits;
   Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList& Items, int32_t Count, bool& Stop) {
     EXPECT_EQ(&Sender, &Walker);
@@ -72,7 +84,7 @@ std::map<WideString, TScriptFolder> TwoRootScript() {
 }
 
 TEST(TStructScanner, WalksDepthFirstInPreOrderRootsInListOrder) {
-  auto [Walker, Lister, Visits] = Walk(TwoRootScript(), {"R1", "R2"});
+  auto [Walker, Lister, Visits, Errors] = Walk(TwoRootScript(), {"R1", "R2"});
   const std::vector<WideString> Expected = {P(u"R1"),       P(u"R1", u"A"), P(u"R1", u"A", u"A1"),
                                             P(u"R1", u"B"), P(u"R2"),       P(u"R2", u"C")};
   EXPECT_EQ(Lister->Listed, Expected);
@@ -123,8 +135,73 @@ TEST(TStructScanner, ProgressFollowsTheWeights) {
   }
 }
 
+// A tree three levels deep with four subfolders per folder and files between them; some folders
+// fail (denied) and some were listed by their parent but are gone (not in the script).
+std::map<WideString, TScriptFolder> BushyScript() {
+  std::map<WideString, TScriptFolder> Script;
+  std::vector<WideString> Level = {P(u"R")};
+  int Serial = 0;
+  for (int Depth = 0; Depth < 4; ++Depth) {
+    std::vector<WideString> Next;
+    for (const WideString& Folder : Level) {
+      TScriptFolder& Entry = Script[Folder];
+      ++Serial;
+      if (Serial % 11 == 0) {
+        Entry.Fails = true;
+        continue;
+      }
+      for (int I = 0; I < 4; ++I) {
+        const WideString Digit(1, static_cast<char16_t>(u'0' + I));
+        Entry.Entries.push_back(FileEntry(WideString(u"f").append(Digit), I));
+        if (Depth == 3) continue;
+        const WideString Name = WideString(u"d").append(Digit);
+        Entry.Entries.push_back(FolderEntry(Name));
+        if ((Serial + I) % 13 != 0) Next.push_back(JoinPath(Folder, Name));  // else: gone
+      }
+    }
+    Level = std::move(Next);
+  }
+  return Script;
+}
+
+TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
+  const auto Script = BushyScript();
+  std::size_t ReadAhead = 0;
+  for (const WideString& StopAt : {WideString(), JoinPath(P(u"R", u"d1", u"d2"), u"d0")}) {
+    const TWalkResult One = Walk(Script, {"R", "R"}, StopAt);
+    ASSERT_GT(One.Visits.size(), 20u);
+    ASSERT_FALSE(One.Errors.empty());
+    for (int Threads : {2, 3, 8}) {
+      for (unsigned Seed : {0u, 1u, 2u}) {
+        SCOPED_TRACE(std::to_string(Threads) + " threads, delays " + std::to_string(Seed) +
+                     (StopAt.empty() ? "" : ", stopped"));
+        // Listings take different times on different threads, so that they end out of order.
+        auto Delay = [Seed](TScriptedScanner& Lister) {
+          Lister.BeforeList = [Seed](const WideString& Path) {
+            const std::size_t Units = (std::hash<WideString>()(Path) + Seed) % 4;
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * Units));
+          };
+        };
+        const TWalkResult Many = Walk(Script, {"R", "R"}, StopAt, Threads, Delay);
+        EXPECT_EQ(Many.Lister->Listed, One.Lister->Listed);
+        ASSERT_EQ(Many.Visits.size(), One.Visits.size());
+        for (std::size_t I = 0; I < One.Visits.size(); ++I) {
+          EXPECT_EQ(Many.Visits[I].Folder, One.Visits[I].Folder);
+          EXPECT_EQ(Many.Visits[I].FullPaths, One.Visits[I].FullPaths);
+          EXPECT_EQ(Many.Visits[I].Progress, One.Visits[I].Progress);
+        }
+        EXPECT_EQ(Many.Errors, One.Errors);
+        std::lock_guard<std::mutex> Lock(Many.Lister->ReadAheadLock);
+        ReadAhead += Many.Lister->ReadAheadListed.size();
+      }
+    }
+  }
+  // The listing threads took part (whether a given run let them is up to the scheduler).
+  EXPECT_GT(ReadAhead, 0u);
+}
+
 TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {
-  auto [Walker, Lister, Visits] = Walk(TwoRootScript(), {"R1", "R2"}, P(u"R1", u"A"));
+  auto [Walker, Lister, Visits, Errors] = Walk(TwoRootScript(), {"R1", "R2"}, P(u"R1", u"A"));
   EXPECT_EQ(Lister->Listed, (std::vector<WideString>{P(u"R1"), P(u"R1", u"A")}));
   ASSERT_EQ(Visits.size(), 2u);
   EXPECT_EQ(Visits[1].FullPaths.size(), 2u);  // that folder's entries were all handed over

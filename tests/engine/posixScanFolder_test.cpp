@@ -21,8 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
+std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
+                                   int Threads = 0) {
   TSearchThread Search;
+  Search.SetListingThreads(Threads);
   EXPECT_TRUE(Search.Start(Names, Folders));
   while (Search.IsRunning())
     std::this_thread::sleep_for(1ms);
@@ -88,6 +90,28 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
   }
 }
 
+TEST(PosixLister, AFolderThatCannotBeListedTellsWhy) {
+  TempTree Tree({"file.txt", "dir/a.txt"});
+  struct Case {
+    const char* Relative;
+    const char* Reason;  // empty: listed whole
+  };
+  const Case Cases[] = {
+      {"dir", ""},
+      {"missing", "No such file or directory"},
+      {"file.txt", "Not a directory"},
+  };
+  auto Lister = CreateFolderScanner();
+  TFileItemList Items;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Relative);
+    int32_t Count = -1;
+    Lister->ListFolder(Tree.Wide(C.Relative), Items, Count);
+    EXPECT_EQ(Lister->ListError(), C.Reason);
+    EXPECT_EQ(Count, *C.Reason ? 0 : 1);
+  }
+}
+
 TEST(PosixLister, SizesAreReadForHitsOnly) {
   TempTree Tree;
   Tree.Add("a.txt", "abc");
@@ -101,20 +125,45 @@ TEST(PosixLister, SizesAreReadForHitsOnly) {
   EXPECT_EQ(Items[0].Size, 3);
 }
 
-TEST(PosixSearch, ALinkToAFolderIsAHitAndIsWalked) {
-  TempTree Tree({"dir/inner.txt"});
-  Link(Tree, "dir", "todir");
-  auto Found = SearchTree({"todir", "inner.txt"}, {Tree.Narrow()});
-  EXPECT_EQ(NarrowPaths(Found),
-            (std::multiset<NarrowString>{Tree.Narrow("todir"), Tree.Narrow("dir/inner.txt"),
-                                         Tree.Narrow("todir/inner.txt")}));
+// A link to a folder is a hit in every case; it is walked only when its target lies outside every
+// root, since a target inside one is walked there anyway.
+TEST(PosixSearch, ALinkToAFolderIsWalkedOnlyWhenItsTargetIsOutsideEveryRoot) {
+  TempTree Outside({"elsewhere/far.txt"});
+  TempTree Tree({"dir/inner.txt", "usr/lib/libx.so", "usr/bin/tool", "other/o.txt"});
+  Link(Tree, "dir", "todir");                              // to a sibling
+  Link(Tree, Outside.Narrow("elsewhere").c_str(), "out");  // out of the tree
+  Link(Tree, "usr/lib", "lib");                            // as /lib is to /usr/lib
+  Link(Tree, "../usr/bin", "dir/bin");                     // from below, relative
+  TempTree Second({"s.txt"});
+  Link(Tree, Second.Narrow().c_str(), "tosecond");  // into another root
+  const TStringList Names = {"todir",     "out",     "lib",     "bin",  "tosecond",
+                             "inner.txt", "far.txt", "libx.so", "tool", "s.txt"};
+  auto Found = SearchTree(Names, {Tree.Narrow(), Second.Narrow()});
+  EXPECT_EQ(
+      NarrowPaths(Found),
+      (std::multiset<NarrowString>{
+          Tree.Narrow("todir"), Tree.Narrow("out"), Tree.Narrow("lib"), Tree.Narrow("dir/bin"),
+          Tree.Narrow("tosecond"), Tree.Narrow("dir/inner.txt"), Tree.Narrow("out/far.txt"),
+          Tree.Narrow("usr/lib"), Tree.Narrow("usr/bin"), Tree.Narrow("usr/lib/libx.so"),
+          Tree.Narrow("usr/bin/tool"), Second.Narrow("s.txt")}));
+  // Without the second root, the link to it leads outside and is walked.
+  auto Alone = SearchTree({"s.txt"}, {Tree.Narrow()});
+  EXPECT_EQ(NarrowPaths(Alone), (std::multiset<NarrowString>{Tree.Narrow("tosecond/s.txt")}));
 }
 
-TEST(PosixSearch, ARootThatIsALinkIsWalked) {
-  TempTree Tree({"dir/inner.txt"});
+TEST(PosixSearch, ARootThatIsALinkKeepsItsTextAndItsTargetCountsAsTheRoot) {
+  TempTree Tree({"dir/inner.txt", "dir/sub/s.txt"});
   Link(Tree, "dir", "todir");
-  auto Found = SearchTree({"inner.txt"}, {Tree.Narrow("todir")});
-  EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Tree.Narrow("todir/inner.txt")}));
+  Link(Tree, "sub", "dir/again");  // inside the root's target
+  auto Found = SearchTree({"inner.txt", "s.txt", "again"}, {Tree.Narrow("todir")});
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("todir/inner.txt"), Tree.Narrow("todir/again"),
+                                         Tree.Narrow("todir/sub/s.txt")}));
+  for (const TFileFound& Hit : Found) {
+    if (Hit.Name == u"inner.txt") {
+      EXPECT_EQ(WideToNarrow(Hit.Folder), Tree.Narrow("todir"));
+    }
+  }
 }
 
 TEST(PosixSearch, ASelfLoopEnds) {
@@ -150,21 +199,26 @@ TEST(PosixSearch, AFolderReachedAgainBelowALinkIsNotWalkedAgain) {
   EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Outer.Narrow("root/f.txt")}));
 }
 
-TEST(PosixSearch, AMutualLoopEnds) {
-  TempTree Tree({"a/", "b/"});
-  Link(Tree, "../b", "a/toB");
-  Link(Tree, "../a", "b/toA");
+TEST(PosixSearch, AMutualLoopOutsideTheRootsEnds) {
+  TempTree Outside({"a/", "b/"});
+  Link(Outside, "../b", "a/toB");
+  Link(Outside, "../a", "b/toA");
+  TempTree Tree;
+  Link(Tree, Outside.Narrow("a").c_str(), "out");
   auto Found = SearchTree({"toA", "toB"}, {Tree.Narrow()});
-  // Whichever of a and b comes first: two links entered, two shown but not entered.
-  EXPECT_EQ(Found.size(), 4u);
+  // out enters a, toB enters b, and toA leads back to a, an ancestor: shown, not entered.
+  EXPECT_EQ(NarrowPaths(Found),
+            (std::multiset<NarrowString>{Tree.Narrow("out/toB"), Tree.Narrow("out/toB/toA")}));
 }
 
 TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
-  TempTree Tree({"f.txt", "sub/g.txt"});
-  Link(Tree, "..", "sub/up");  // a loop when walked from the top; not from sub
+  TempTree Outside({"f.txt"});
+  TempTree Tree({"sub/g.txt"});
+  Link(Tree, Outside.Narrow().c_str(), "l1");
+  Link(Tree, Outside.Narrow().c_str(), "sub/l2");  // the same target: entered once per root
   auto Once = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow()});
   auto Twice = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow(), Tree.Narrow()});
-  ASSERT_FALSE(Once.empty());
+  ASSERT_EQ(Once.size(), 2u);
   ASSERT_EQ(Twice.size(), 2 * Once.size());
   for (std::size_t I = 0; I < Once.size(); ++I) {
     EXPECT_EQ(Twice[I].FullPath, Once[I].FullPath);
@@ -173,7 +227,7 @@ TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
   // A subfolder given as a root after its parent is walked with its links as well.
   auto WithSub = SearchTree({"f.txt"}, {Tree.Narrow(), Tree.Narrow("sub")});
   EXPECT_EQ(NarrowPaths(WithSub),
-            (std::multiset<NarrowString>{Tree.Narrow("f.txt"), Tree.Narrow("sub/up/f.txt")}));
+            (std::multiset<NarrowString>{Tree.Narrow("l1/f.txt"), Tree.Narrow("sub/l2/f.txt")}));
 }
 
 TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
@@ -186,6 +240,42 @@ TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
   for (const TFileFound& Hit : Found)
     Names.insert(Hit.Name);
   EXPECT_EQ(Names, (std::multiset<WideString>{u"t1", u"t2", u"inner.txt"}));
+}
+
+TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
+  TempTree Outside({"o/a/hit", "o/b/hit", "p/hit"});
+  TempTree Tree;
+  for (int I = 0; I < 6; ++I) {
+    for (int J = 0; J < 5; ++J) {
+      std::string Folder = "d";
+      Folder.append(std::to_string(I)).append("/e").append(std::to_string(J));
+      Tree.Add(std::string(Folder).append("/hit"));
+      Tree.Add(std::string(Folder).append("/f").append(std::to_string(J * I)));
+      Tree.Add(std::string(Folder).append("/g/hit"));
+    }
+  }
+  Link(Tree, "d1", "d0/e0/sibling");                       // inside: listed, not entered
+  Link(Tree, Outside.Narrow("o").c_str(), "d2/out");       // outside: entered
+  Link(Tree, Outside.Narrow("o").c_str(), "d4/e1/again");  // the same target: once
+  Link(Tree, Outside.Narrow("p").c_str(), "d3/e2/g/p");
+  Link(Tree, "..", "d5/e3/up");                         // an ancestor
+  Link(Tree, Outside.Narrow().c_str(), "d5/e4/outer");  // holds o and p: entered
+  Link(Tree, "missing", "d1/e1/broken");
+  const TStringList Names = {"hit", "sibling", "out", "again", "p", "up", "broken", "f4"};
+  const TStringList Roots = {Tree.Narrow(), Tree.Narrow("d2"), Tree.Narrow()};
+  const auto One = SearchTree(Names, Roots, 1);
+  ASSERT_GT(One.size(), 150u);
+  for (int Threads : {2, 4}) {
+    SCOPED_TRACE(Threads);
+    const auto Many = SearchTree(Names, Roots, Threads);
+    ASSERT_EQ(Many.size(), One.size());
+    for (std::size_t I = 0; I < One.size(); ++I) {
+      EXPECT_EQ(Many[I].FullPath, One[I].FullPath);
+      EXPECT_EQ(Many[I].Folder, One[I].Folder);
+      EXPECT_EQ(Many[I].Attributes, One[I].Attributes);
+      EXPECT_EQ(Many[I].Size, One[I].Size);
+    }
+  }
 }
 
 // Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
