@@ -184,7 +184,7 @@ void TStructScanner::Run() {
   FFolderScanner->BeginWalk(WideRoots);
 
   int Threads = FListingThreads;
-  if (Threads <= 0) Threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  if (Threads <= 0) Threads = 1;
   std::unique_ptr<TReadAhead> Ahead;
   if (Threads > 1 && FFolderScanner->CanReadAhead()) {
     Ahead = std::make_unique<TReadAhead>(*this, Threads - 1);
