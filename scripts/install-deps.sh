@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need; skips what is there.
+# Installs the Debian packages the project needs; skips what is there.
+#   install-deps.sh          everything: build, tests (sanitizers, Windows cross-build under wine,
+#                            fuzzing), packaging checks
+#   install-deps.sh --app    only what building and running the two programs needs
+# SF_BENCH_DEPS=1 adds the tools the benchmarks compare with.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang-format qt6-base-dev libicu-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb
-          xauth shared-mime-info clang libclang-rt-14-dev)
+app_packages=(cmake ninja-build g++ qt6-base-dev libicu-dev shared-mime-info)
+packages=("${app_packages[@]}"
+          clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
+          g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-14-dev)
+if [ "${1:-}" = --app ]; then
+  packages=("${app_packages[@]}")
+  # Without a display the window runs on a virtual one (start.sh says how).
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then packages+=(xvfb xauth); fi
+fi
 if [ "${SF_BENCH_DEPS:-0}" = 1 ]; then packages+=(fd-find bfs findutils); fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release configuration and opens the window.
-# Arguments are ignored by the window; use build/bin/searchfiles-cli for the command line.
+# Installs what the programs need (not the test tools), builds the window and the command-line
+# program in release form, and opens the window. Arguments are ignored by the window; use
+# build/bin/searchfiles-cli for the command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+./scripts/install-deps.sh --app
+# A build folder that the test command configured keeps its tests; a new one gets the programs only.
+if [ ! -f build/CMakeCache.txt ]; then cmake --preset app >/dev/null; fi
+cmake --build build -j "$(nproc)" --target SearchFiles searchfiles-cli
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'
 No display found, so the window cannot open here. Either:
