@@ -429,8 +429,8 @@ Short options combine (-l0r); values follow the option (-n NAME, -nNAME,
 Folders are taken as given and searched in the order given: one that does not
 exist is left out without a word, and one given twice is searched twice. A link
 to a folder is a hit like a folder, but entered only when its target lies
-outside every folder searched (by real path): each entry is reported once. Paths are written
-as the exact bytes the file system holds.
+outside every folder searched (by real path): each entry is reported once. Paths
+are written as the exact bytes the file system holds.
 
 Exit status:
   0    something was found (--missing: every name was found)
