@@ -224,56 +224,31 @@ TEST(PosixCliRunTest, RunningOutOfMemoryIsAMessage) {
   EXPECT_EQ(Run.Err, "searchfiles-cli: out of memory\n");
 }
 
-// Processor time the process Pid has used so far, in seconds; -1 once it is gone.
-double ProcessorSeconds(pid_t Pid) {
-  std::ifstream In("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Stat((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  const std::size_t Close = Stat.rfind(')');
-  if (Close == std::string::npos) return -1;
-  std::istringstream Fields(Stat.substr(Close + 2));
-  std::string Field;
-  unsigned long long Ticks = 0;
-  for (int Number = 3; Number <= 15 && Fields >> Field; ++Number) {
-    if (Number >= 14) Ticks += std::stoull(Field);  // utime and stime
-  }
-  return static_cast<double>(Ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// True when the process Pid has a handler for SIGINT.
-bool CatchesInterrupt(pid_t Pid) {
-  std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
-  std::string Line;
-  while (std::getline(In, Line)) {
-    if (Line.rfind("SigCgt:", 0) == 0)
-      return (std::stoull(Line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-  }
-  return false;
-}
-
 // Ctrl+C before the walk runs ends the program at once, by the signal's own action, as no step
 // before the walk looks at the flag the handler raises; once the walk runs, the handler stops it
-// and the program exits with 130. Here it comes while half a million names are read, parsed
-// and put into the set, or just after, when the handler is in place: either way the program
-// answers it with status 130 and prints nothing.
-TEST(PosixCliRunTest, InterruptWhileTheNameSetIsBuiltEndsTheProgramAtOnce) {
+// and the program exits with 130. Either way it prints nothing. Two moments before the walk:
+// while the names are still being read (standard input left open, so the program waits in its
+// read), and right after their end, while half a million names are parsed and put into the set.
+TEST(PosixCliRunTest, InterruptBeforeTheWalkEndsTheProgramAtOnce) {
   TTempTree Tree;
   std::string Names;
   for (int Number = 0; Number < 500000; ++Number)
     Names += "name" + std::to_string(Number) + "\n";
-  TCliProcess Process({"-f", "-", Tree.RootText()}, Names, "");
-  for (;;) {
-    const double Seconds = ProcessorSeconds(Process.Pid());
-    if (Seconds < 0 || Seconds >= 1.5 || CatchesInterrupt(Process.Pid())) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const bool WhileReading : {true, false}) {
+    SCOPED_TRACE(WhileReading ? "while the names are read" : "while the name set is built");
+    TCliProcess Process({"-f", "-", Tree.RootText()}, Names, "", -1, -1, WhileReading);
+    if (!WhileReading) Process.CloseInput();
+    // Only a machine that stalls this test for the whole parse lets the program end first.
+    if (!Process.IsRunning()) GTEST_SKIP() << "the program ended before the interrupt was sent";
+    const auto Sent = std::chrono::steady_clock::now();
+    Process.Signal(SIGINT);
+    TCliRun Run = Process.Finish();
+    const auto Took = std::chrono::steady_clock::now() - Sent;
+    EXPECT_EQ(Run.ExitCode, 130);  // killed by SIGINT, or stopped by its handler
+    EXPECT_EQ(Run.Out, "");
+    std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()
+              << " ms after the interrupt\n";
   }
-  const auto Sent = std::chrono::steady_clock::now();
-  Process.Signal(SIGINT);
-  TCliRun Run = Process.Finish();
-  const auto Took = std::chrono::steady_clock::now() - Sent;
-  EXPECT_EQ(Run.ExitCode, 130);  // killed by SIGINT, or stopped by its handler
-  EXPECT_EQ(Run.Out, "");
-  std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()
-            << " ms after the interrupt\n";
 }
 
 // Ctrl+C while hits are being printed: the program stops the walk, prints every hit found so

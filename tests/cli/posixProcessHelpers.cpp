@@ -33,7 +33,8 @@ bool ReadSome(int Fd, std::string& Into) {
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
-                         const std::string& WorkingFolder, int ErrorFd, int OutputFd) {
+                         const std::string& WorkingFolder, int ErrorFd, int OutputFd,
+                         bool KeepInputOpen) {
   int In[2], Out[2] = {-1, -1}, Err[2] = {-1, -1};
   if (pipe(In) != 0 || (OutputFd < 0 && pipe(Out) != 0) || (ErrorFd < 0 && pipe(Err) != 0))
     throw std::runtime_error("pipe failed");
@@ -70,7 +71,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
   if (Err[1] >= 0) close(Err[1]);
   FOut = Out[0];
   FErr = Err[0];
-  // Inputs are small: they fit the pipe, so writing them first cannot block on the child.
+  // The child reads its input before it writes much, so writing it all first cannot deadlock.
   const char* Data = Input.data();
   std::size_t Left = Input.size();
   while (Left > 0) {
@@ -80,10 +81,12 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
     Data += Written;
     Left -= static_cast<std::size_t>(Written);
   }
-  close(In[1]);
+  FIn = In[1];
+  if (!KeepInputOpen) CloseInput();
 }
 
 TCliProcess::~TCliProcess() {
+  ClosePipe(FIn);
   ClosePipe(FOut);
   ClosePipe(FErr);
   if (FPid > 0) {
@@ -102,7 +105,19 @@ void TCliProcess::Signal(int Number) {
   kill(FPid, Number);
 }
 
+void TCliProcess::CloseInput() {
+  ClosePipe(FIn);
+}
+
+bool TCliProcess::IsRunning() const {
+  siginfo_t Info{};
+  // WNOWAIT leaves an ended program to Finish, which reaps it.
+  if (waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return Info.si_pid == 0;
+}
+
 TCliRun TCliProcess::Finish() {
+  CloseInput();
   while (FOut >= 0 || FErr >= 0) {
     pollfd Fds[2];
     nfds_t Count = 0;

@@ -12,10 +12,13 @@
 class TCliProcess {
  public:
   // Starts the program with Args after its name. Its standard input gets Input and then its
-  // end; standard output and error are pipes, or OutputFd and ErrorFd when those are >= 0 (the
-  // caller keeps and closes its own descriptors).
+  // end, or stays open after Input when KeepInputOpen (until CloseInput or Finish); standard
+  // output and error are pipes, or OutputFd and ErrorFd when those are >= 0 (the caller keeps
+  // and closes its own descriptors). Writing Input waits until the program has read all but
+  // what the pipe holds.
   TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
-              const std::string& WorkingFolder, int ErrorFd = -1, int OutputFd = -1);
+              const std::string& WorkingFolder, int ErrorFd = -1, int OutputFd = -1,
+              bool KeepInputOpen = false);
   // Kills and reaps a program still running.
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
@@ -25,12 +28,16 @@ class TCliProcess {
   // stays part of the output that Finish answers.
   void ReadOutputUntil(char Marker);
   void Signal(int Number);
+  void CloseInput();
+  // True while the program has not ended (it is not reaped).
+  bool IsRunning() const;
   pid_t Pid() const { return FPid; }
   // Reads standard output and error to their ends and waits for the program.
   TCliRun Finish();
 
  private:
   pid_t FPid = -1;
+  int FIn = -1;
   int FOut = -1;
   int FErr = -1;
   TCliRun FRun;
