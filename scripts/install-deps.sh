@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang-format qt6-base-dev libicu-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb
-          xauth shared-mime-info clang libclang-rt-14-dev)
+          xauth shared-mime-info clang libclang-rt-14-dev desktop-file-utils appstream man-db
+          groff-base dpkg-dev file)
 if [ "${SF_BENCH_DEPS:-0}" = 1 ]; then packages+=(fd-find bfs findutils); fi
 missing=()
 for p in "${packages[@]}"; do
