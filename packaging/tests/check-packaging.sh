@@ -7,8 +7,9 @@
 #   check-packaging.sh completions DIR CLI           bash, zsh and fish know every option of --help;
 #                                                    bash completes options, keys and folders
 #   check-packaging.sh install BUILD LIST [CLI-NAME] `cmake --install` into a temporary prefix holds
-#                                                    exactly the files of LIST; with CLI-NAME the
-#                                                    installed program runs
+#                                                    exactly the files of LIST; with CLI-NAME (Linux)
+#                                                    the installed program runs and what the desktop
+#                                                    entry and metainfo name is there
 # Exit status 77 (ctest's SKIP_RETURN_CODE) when the tool a check needs is not installed. CMAKE
 # names the cmake program to install with (default: the one on PATH).
 set -euo pipefail
@@ -187,6 +188,12 @@ check_install() {
     while read -r binary; do
       [ -x "$prefix/bin/$binary" ] || fail "the metainfo provides $binary, which is not installed"
     done < <(grep -oE '<binary>[^<]+' "$prefix/share/metainfo/"*.metainfo.xml | cut -c9-)
+    # AppStream's own check of the tree: the metainfo with the desktop entry it launches.
+    if command -v appstreamcli >/dev/null 2>&1; then
+      appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+    else
+      echo "note: appstreamcli is not installed (package appstream): the tree was not validated"
+    fi
   fi
   echo "ok: $(wc -l <<<"$got") files installed as $list lists"
 }
