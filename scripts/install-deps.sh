@@ -8,7 +8,8 @@ set -euo pipefail
 app_packages=(cmake ninja-build g++ qt6-base-dev libicu-dev shared-mime-info)
 packages=("${app_packages[@]}"
           clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
-          g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-14-dev)
+          g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-14-dev
+          desktop-file-utils appstream man-db groff-base dpkg-dev file)
 if [ "${1:-}" = --app ]; then
   packages=("${app_packages[@]}")
   # Without a display the window runs on a virtual one (start.sh says how).

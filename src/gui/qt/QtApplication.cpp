@@ -2,6 +2,7 @@
 #include "gui/Application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,20 @@ bool DisplayAvailable() {
   return HasValue("QT_QPA_PLATFORM") || HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
 }
 
+// The id of the program's desktop entry (share/applications/<id>.desktop), which also names its
+// icon: the desktop matches the windows to the entry by it.
+constexpr char DesktopId[] = "com.corvantis.MultiFileSearch";
+
+// The program's icon at each size it is drawn in, from the Qt resources of sf_gui_qt.
+QIcon ProgramIcon() {
+  QIcon Icon;
+  for (int Size : {16, 24, 32, 48, 64, 128, 256}) {
+    Icon.addFile(QStringLiteral(":/icons/%1x%1/apps/%2.png").arg(Size).arg(DesktopId),
+                 QSize(Size, Size));
+  }
+  return Icon;
+}
+
 }  // namespace
 
 struct TApplication::TState {
@@ -36,6 +51,8 @@ TApplication::TApplication(int& argc, char** argv)
     FState->App = std::make_unique<QApplication>(argc, argv);
     // Run ends with the main form, not with whichever window happens to close last.
     FState->App->setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    QApplication::setWindowIcon(ProgramIcon());
   } else {
     std::fprintf(stderr,
                  "%s: no display found: run it under `xvfb-run` or set "
