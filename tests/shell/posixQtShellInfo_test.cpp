@@ -49,15 +49,28 @@ TEST(MimeShellInfo, DescribesRealFiles) {
   EXPECT_EQ(Info->GetTypeName(W(Tree.Path("gone.txt"))), u"plain text document");
 }
 
+// Through the cache: a folder does not decide for files without an extension, which the
+// database tells apart by their whole names, in either order.
 TEST(MimeShellInfo, FeedsTheCache) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  TShellUtils Utils;
-  Utils.ShellInfo = CreateSystemShellInfo();
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.Folder("plain folder"))), u"folder");
-  // The empty key was decided by the folder.
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("README", "text\n"))), u"folder");
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+  const WideString Makefile = W(Tree.File("Makefile", "all:\n\ttrue\n"));
+  const WideString Readme = W(Tree.File("README", "text\n"));
+  const WideString Folder = W(Tree.Folder("plain folder"));
+  const WideString OtherFolder = W(Tree.Folder("build"));
+  for (bool FolderFirst : {true, false}) {
+    SCOPED_TRACE(FolderFirst ? "folder first" : "files first");
+    TShellUtils Utils;
+    Utils.ShellInfo = CreateSystemShellInfo();
+    if (FolderFirst) {
+      EXPECT_EQ(Utils.GetTypeName(Folder), u"folder");
+    }
+    EXPECT_EQ(Utils.GetTypeName(Makefile), u"Makefile build file");
+    EXPECT_EQ(Utils.GetTypeName(Readme), u"README document");
+    EXPECT_EQ(Utils.GetTypeName(OtherFolder), u"folder");
+    EXPECT_EQ(Utils.GetTypeName(W(Tree.File("sub/makefile", "x\n"))), u"Makefile build file");
+    EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+  }
 }
 
 }  // namespace
