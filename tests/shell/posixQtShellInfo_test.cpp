@@ -1,6 +1,8 @@
 // The shared-mime-info provider on real files.
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,38 @@ TEST(MimeShellInfo, FeedsTheCache) {
     EXPECT_EQ(Utils.GetTypeName(OtherFolder), u"folder");
     EXPECT_EQ(Utils.GetTypeName(W(Tree.File("sub/makefile", "x\n"))), u"Makefile build file");
     EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+  }
+}
+
+// A path longer than PATH_MAX is reached in steps: its kind and its content are read through
+// descriptors, not by the path.
+TEST(MimeShellInfo, DescribesEntriesDeeperThanPathMax) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TTempTree Tree;
+  TDeepChain Chain(Tree.Root(), std::string(60, 'd'), 80);
+  ASSERT_GT(Chain.Bottom().size(), static_cast<std::size_t>(PATH_MAX));
+  Chain.Folder("sub");
+  Chain.File("notes.txt", "Some plain text.\n");
+  Chain.File("no extension", "Plain text, recognised by its content.\n");
+  Chain.File("image", "\x89PNG\r\n\x1a\n");
+  Chain.File("Makefile", "all:\n");
+  Chain.Fifo("pipe");
+  struct TCase {
+    std::string Entry;
+    std::u16string Expected;
+  } Cases[] = {
+      {"sub", u"folder"},
+      {"notes.txt", u"plain text document"},
+      {"no extension", u"plain text document"},
+      {"image", u"PNG image"},
+      {"Makefile", u"Makefile build file"},
+      {"pipe", u"pipe"},
+  };
+  const std::unique_ptr<TSystemShellInfo> Info = CreateSystemShellInfo();
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Entry);
+    EXPECT_EQ(WideToNarrow(Info->GetTypeName(W(Chain.Path(Case.Entry)))),
+              WideToNarrow(Case.Expected));
   }
 }
 
