@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/posixPath.h"
+#include "shell/posixMimeApps.h"
 #include "shell/sysShellUtils.h"
 
 namespace {
@@ -82,7 +83,26 @@ class TMimeShellInfo final : public TSystemShellInfo {
   TMimeTyper FTyper;
 };
 
+NarrowString Latin1(const QString& Text) {
+  return Text.toLatin1().toStdString();
+}
+
 }  // namespace
+
+std::vector<NarrowString> MimeTypeNamesOf(const WideString& Path) {
+  TMimeTyper Typer;
+  const QMimeType Type = Typer.TypeOf(WideToNarrow(Path));
+  std::vector<NarrowString> Names;
+  if (!Type.isValid()) return Names;
+  Names.push_back(Latin1(Type.name()));
+  for (const QString& Alias : Type.aliases())
+    Names.push_back(Latin1(Alias));
+  // Every type of a file is at last a kind of application/octet-stream: an application for
+  // that (a hex editor) opens anything, but is not what the user means to open a file with.
+  for (const QString& Ancestor : Type.allAncestors())
+    if (Ancestor != QLatin1String("application/octet-stream")) Names.push_back(Latin1(Ancestor));
+  return Names;
+}
 
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo() {
   return std::make_unique<TMimeShellInfo>();

@@ -25,6 +25,7 @@
 
 #include "platform/FileSystem.h"
 #include "shell/posixFileUri.h"
+#include "shell/posixMimeApps.h"
 #include "shell/posixTrash.h"
 #include "shell/qt/TrashTexts.h"
 #include "shell/sysDialogs.h"
@@ -153,6 +154,16 @@ bool TrashConfirmed(const QDialog& Confirmation) {
   return Confirmation.result() == QDialog::Accepted;
 }
 
+std::unique_ptr<QMessageBox> CreateMessage(const WideString& Text) {
+  auto Box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+  Box->setIcon(QMessageBox::Warning);
+  Box->setWindowTitle(QGuiApplication::applicationDisplayName());
+  Box->setTextFormat(Qt::PlainText);
+  Box->setText(ToQString(Text));
+  Box->setStandardButtons(QMessageBox::Ok);
+  return Box;
+}
+
 std::unique_ptr<QMessageBox> CreateTrashFailureReport(const std::vector<TTrashFailure>& Failures) {
   auto Box = std::make_unique<QMessageBox>(QApplication::activeWindow());
   Box->setIcon(QMessageBox::Warning);
@@ -172,11 +183,19 @@ bool QtBrowseForFolder(WideString& Path) {
   return true;
 }
 
-void QtShellOpen(const WideString& Path, const WideString& /*Folder*/) {
+void QtShowMessage(const WideString& Text) {
+  CreateMessage(Text)->exec();
+}
+
+TOpenResult QtShellOpen(const WideString& Path, const WideString& /*Folder*/) {
+  if (EntryKindWide(Path) == TEntryKind::Missing) return TOpenResult::NotFound;
+  if (!HasMimeHandler(MimeTypeNamesOf(Path), MimeAppDirsFromEnvironment()))
+    return TOpenResult::NoProgram;
   // The desktop starts the associated program itself, in a folder of its own choosing; the URL
   // is handed over as one argument, never through a shell.
   const QUrl Url = FileUrl(Path);
-  if (Url.isValid()) QDesktopServices::openUrl(Url);
+  if (!Url.isValid() || !QDesktopServices::openUrl(Url)) return TOpenResult::Failed;
+  return TOpenResult::Opened;
 }
 
 bool QtShellDelete(const std::vector<WideString>& Paths) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "platform/Text.h"
+#include "shell/ShellActions.h"
 #include "shell/qt/TrashTexts.h"
 
 class QDialog;
@@ -45,8 +46,17 @@ inline constexpr char TrashPathListName[] = "trashPaths";
 // The message naming the items that could not be moved to the trash, with the reasons.
 std::unique_ptr<QMessageBox> CreateTrashFailureReport(const std::vector<TTrashFailure>& Failures);
 
+// The message box of ShowMessage (not shown yet): a warning titled with the application's
+// display name, Text as plain text, and an OK button.
+std::unique_ptr<QMessageBox> CreateMessage(const WideString& Text);
+
 // The platform actions that InstallPlatformShell stores into the slots.
 bool QtBrowseForFolder(WideString& Path);
-void QtShellOpen(const WideString& Path, const WideString& Folder);
+void QtShowMessage(const WideString& Text);
+// Opens Path through the desktop (QDesktopServices::openUrl on its file URL). Since the desktop
+// reports no missing program (its opener starts and fails on its own), the associations are
+// looked up first (posixMimeApps.h): an item of a type that no application is set up for gives
+// NoProgram and is not handed over. A path that names nothing gives NotFound.
+TOpenResult QtShellOpen(const WideString& Path, const WideString& Folder);
 bool QtShellDelete(const std::vector<WideString>& Paths);
 void QtShellDragFiles(const std::vector<WideString>& Paths);

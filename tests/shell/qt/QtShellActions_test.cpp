@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -412,16 +413,96 @@ TEST(FolderPicker, GivesTheChosenFolderOrNothing) {
   EXPECT_EQ(WideToNarrow(Path), Chosen);
 }
 
+TEST(QtMessage, ShowsTheTextAsAWarningWithOk) {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvantis Multi-file Search"));
+  const WideString Text = u"No program is set up to open \"/d/<b>x</b>\".";
+  TDialogAnswers Answers({[&](QWidget& Modal) {
+    QMessageBox& Box = AsBox(Modal);
+    EXPECT_EQ(FromQt(Box.text()), Text);
+    EXPECT_EQ(Box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(Box.icon(), QMessageBox::Warning);
+    EXPECT_EQ(FromQt(Box.windowTitle()), u"Corvantis Multi-file Search");
+    EXPECT_EQ(Box.standardButtons(), QMessageBox::Ok);
+    Box.button(QMessageBox::Ok)->click();
+  }});
+  QtShowMessage(Text);
+  EXPECT_EQ(Answers.Answered(), 1u);
+}
+
+// Stands in for the desktop's opener: QDesktopServices hands file URLs to it.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> Opened;  // the bytes of each URL's path
+ public slots:
+  void Open(const QUrl& Url) { Opened.push_back(BytesOfUrl(Url)); }
+};
+
+// Open over fixture XDG folders: an item whose type no application is set up for is reported
+// and not handed to the desktop; one with an application (also through a parent type) is.
+class ShellOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree.Folder("config");
+    Tree.Folder("data/applications");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &Recorder, "Open");
+  }
+  void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+  TTempTree Tree;
+  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Tree.Path("config")};
+  TScopedEnv ConfigDirs{"XDG_CONFIG_DIRS", Tree.Path("config-dirs")};
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+  TScopedEnv DataDirs{"XDG_DATA_DIRS", Tree.Path("data-dirs")};
+  TScopedEnv Desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
+  TUrlRecorder Recorder;
+};
+
+TEST_F(ShellOpenTest, ReportsWhatNoProgramOpens) {
+  const std::string Notes = Tree.File("items/notes.txt", "Some plain text.\n");
+  const std::string Makefile = Tree.File("items/Makefile", "all:\n");
+  const std::string Folder = Tree.Folder("items/folder");
+  const std::string Missing = Tree.Path("items/missing.txt");
+  const WideString None;
+  EXPECT_EQ(QtShellOpen(W(Notes), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Makefile), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Folder), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Missing), None), TOpenResult::NotFound);
+  EXPECT_TRUE(Recorder.Opened.empty());
+
+  // An editor for plain text takes the text file and the makefile (a kind of plain text).
+  Tree.File("data/applications/editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\n"
+            "MimeType=text/plain;\n");
+  EXPECT_EQ(QtShellOpen(W(Notes), None), TOpenResult::Opened);
+  EXPECT_EQ(QtShellOpen(W(Makefile), None), TOpenResult::Opened);
+  EXPECT_EQ(QtShellOpen(W(Folder), None), TOpenResult::NoProgram);
+  EXPECT_EQ(Recorder.Opened, (std::vector<std::string>{Notes, Makefile}));
+
+  // An application for any data at all is not one for an image: every file type is a kind of
+  // application/octet-stream.
+  const std::string Image = Tree.File("items/picture.png", "\x89PNG\r\n\x1a\n");
+  Tree.File("data/applications/hex.desktop",
+            "[Desktop Entry]\nType=Application\nName=Hex\nExec=hex %f\n"
+            "MimeType=application/octet-stream;\n");
+  EXPECT_EQ(QtShellOpen(W(Image), None), TOpenResult::NoProgram);
+  EXPECT_EQ(Recorder.Opened.size(), 2u);
+}
+
 TEST(PlatformShell, InstallsTheQtActions) {
   BrowseForFolder = nullptr;
+  ShowMessage = nullptr;
   ShellOpen = nullptr;
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
   InstallPlatformShell();
   EXPECT_EQ(BrowseForFolder, &QtBrowseForFolder);
+  EXPECT_EQ(ShowMessage, &QtShowMessage);
   EXPECT_EQ(ShellOpen, &QtShellOpen);
   EXPECT_EQ(ShellDelete, &QtShellDelete);
   EXPECT_EQ(ShellDragFiles, &QtShellDragFiles);
 }
 
 }  // namespace
+
+#include "QtShellActions_test.moc"
