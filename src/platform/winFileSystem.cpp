@@ -24,3 +24,9 @@ bool FolderExistsWide(const WideString& Path) {
   const DWORD Attributes = WideAttributes(Path);
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+TEntryKind EntryKindWide(const WideString& Path) {
+  const DWORD Attributes = WideAttributes(Path);
+  if (Path.empty() || Attributes == INVALID_FILE_ATTRIBUTES) return TEntryKind::Missing;
+  return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
+}

@@ -1,8 +1,9 @@
 // Installing the platform's shell services, chosen in one place per platform.
 #pragma once
 
-// Stores the platform's folder picker and shell actions into the BrowseForFolder, ShellOpen,
-// ShellDelete and ShellDragFiles slots. Called by the program's entry before any window exists.
+// Stores the platform's dialogs and shell actions into the BrowseForFolder, ShowMessage,
+// ShellOpen, ShellDelete and ShellDragFiles slots. Called by the program's entry before any window
+// exists.
 void InstallPlatformShell();
 
 // Per-thread set-up that drag and drop needs on the window's thread (Windows: OleInitialize /

@@ -7,9 +7,23 @@
 
 #include "platform/Text.h"
 
+// How an open request ended.
+enum class TOpenResult {
+  Opened,     // handed to the program set up for it (which may still fail on its own)
+  NoProgram,  // no program is set up to open the item
+  NotFound,   // the item is not there any more
+  Failed,     // the system could not open it for another reason
+};
+
 // Opens Path with its associated program, Folder as the working folder. Never through a shell
-// command line. The outcome is not reported.
-using TShellOpenProc = void (*)(const WideString& Path, const WideString& Folder);
+// command line. Shows nothing itself: the caller tells the user about a failure.
+using TShellOpenProc = TOpenResult (*)(const WideString& Path, const WideString& Folder);
+
+// The message for the user when opening Path ended with Result; empty for Opened.
+//   NoProgram: No program is set up to open "PATH".
+//   NotFound:  "PATH" cannot be found. It may have been moved or deleted.
+//   Failed:    "PATH" could not be opened.
+WideString OpenFailureText(TOpenResult Result, const WideString& Path);
 
 // Moves the items to the trash (recycle bin) after asking the user, as the desktop would; never
 // deletes permanently. True when the operation was carried out (confirmed, and not aborted);

@@ -1,3 +1,4 @@
 #include "shell/sysDialogs.h"
 
 TBrowseForFolderProc BrowseForFolder = nullptr;
+TShowMessageProc ShowMessage = nullptr;

@@ -1,5 +1,6 @@
-// The folder picker hook. The window's Add button calls BrowseForFolder; the program's entry
-// installs the platform's picker before any window exists, and tests install stand-ins.
+// The folder picker and message hooks. The window's Add button calls BrowseForFolder, and the
+// window tells the user of a failed open through ShowMessage; the program's entry installs the
+// platform's dialogs before any window exists, and tests install stand-ins.
 #pragma once
 
 #include "platform/Text.h"
@@ -12,3 +13,9 @@ extern TBrowseForFolderProc BrowseForFolder;  // null until installed
 
 // Title of the picker, shown above its folder tree.
 inline constexpr char16_t BrowseForFolderTitle[] = u"Select Folder to search";
+
+// Tells the user Text in a modal message with an OK button, over the active window, and returns
+// once it is closed. The window's only message besides its captions and status texts.
+using TShowMessageProc = void (*)(const WideString& Text);
+
+extern TShowMessageProc ShowMessage;  // null until installed

@@ -20,8 +20,9 @@ std::size_t CharLength(std::u16string_view Path, std::size_t I) {
   return 1;
 }
 
-// The cache key of a path: the extension of its narrow form, from the last dot to the end when
-// the last of '.', '\\', ':' (and the path separator) is a dot, else empty; back in wide form.
+// The extension of a path, a file's key: the extension of its narrow form, from the last dot to
+// the end when the last of '.', '\\', ':' (and the path separator) is a dot, else empty; back in
+// wide form.
 //
 // A byte inside a double-byte character (the trail byte of a DBCS code page may be 0x5C, '\\')
 // must not count, and the wide-to-narrow conversion may map a non-ASCII character onto one of
@@ -52,9 +53,39 @@ WideString ExtensionKey(std::u16string_view Path) {
   return NarrowToWide(WideToNarrow(Path.substr(Start)));
 }
 
+// The last component of the path: the text after its last separator.
+WideString WholeName(const WideString& Path) {
+  const std::size_t Slash = Path.rfind(PathDelimiter);
+  return Slash == WideString::npos ? Path : Path.substr(Slash + 1);
+}
+
 }  // namespace
 
-TShellUtils::TShellUtils() = default;
+WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, bool WholeNames) {
+  switch (Kind) {
+    case TEntryKind::Folder:
+      return u"/folder";
+    case TEntryKind::Fifo:
+      return u"/fifo";
+    case TEntryKind::Socket:
+      return u"/socket";
+    case TEntryKind::CharDevice:
+      return u"/chardevice";
+    case TEntryKind::BlockDevice:
+      return u"/blockdevice";
+    case TEntryKind::File:
+    case TEntryKind::Missing:
+      break;
+  }
+  WideString Key = ExtensionKey(Path);
+  // An extension key starts with '.' and holds no other dot, '\' or ':'. The name of a file
+  // without an extension either holds no dot at all or holds one of '\' and ':' after its last
+  // dot, so it never equals an extension key.
+  if (Key.empty() && WholeNames) Key = WholeName(Path);
+  return Key;
+}
+
+TShellUtils::TShellUtils(bool WholeNames) : FWholeNames(WholeNames) {}
 
 TShellUtils::~TShellUtils() {
   ShellInfo.reset();
@@ -62,7 +93,7 @@ TShellUtils::~TShellUtils() {
 }
 
 WideString TShellUtils::GetTypeName(const WideString& Path) {
-  const WideString Key = ExtensionKey(Path);
+  const WideString Key = TypeCacheKey(Path, EntryKindWide(Path), FWholeNames);
   auto* Descr = static_cast<TTypeDescr*>(Cache.GetData(Key));
   if (Descr == nullptr) {
     auto Created = std::make_unique<TTypeDescr>();

@@ -26,3 +26,16 @@ bool WinBrowseForFolder(WideString& Path) {
   if (!SHGetPathFromIDListW(Item.get(), reinterpret_cast<wchar_t*>(Buffer.data()))) return false;
   return BrowseBufferToPath(Buffer, Path);
 }
+
+void WinShowMessage(const WideString& Text) {
+  const HWND Owner = GetActiveWindow();
+  std::u16string Caption;
+  if (Owner != nullptr) {
+    Caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(Owner)) + 1);
+    Caption.resize(static_cast<std::size_t>(GetWindowTextW(
+        Owner, reinterpret_cast<wchar_t*>(Caption.data()), static_cast<int>(Caption.size()))));
+  }
+  MessageBoxW(Owner, reinterpret_cast<const wchar_t*>(Text.c_str()),
+              reinterpret_cast<const wchar_t*>(Caption.c_str()),
+              MB_OK | MB_ICONWARNING | (Owner == nullptr ? MB_TASKMODAL : 0));
+}

@@ -18,3 +18,7 @@ bool WinBrowseForFolder(WideString& Path);
 // first NUL (possibly none). When the buffer holds no NUL it is not a path: Path stays unchanged
 // and the result is false.
 bool BrowseBufferToPath(std::u16string_view Buffer, WideString& Path);
+
+// Shows Text in a modal message box with an OK button and a warning icon, owned by the thread's
+// active window (the whole task's when there is none), titled with that window's caption.
+void WinShowMessage(const WideString& Text);

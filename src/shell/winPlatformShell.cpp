@@ -11,6 +11,7 @@
 
 void InstallPlatformShell() {
   BrowseForFolder = &WinBrowseForFolder;
+  ShowMessage = &WinShowMessage;
   ShellOpen = &WinShellOpen;
   ShellDelete = &WinShellDelete;
   ShellDragFiles = &WinShellDragFiles;

@@ -20,8 +20,25 @@ std::optional<std::u16string> BuildShellPathList(const std::vector<WideString>& 
   return List;
 }
 
-void WinShellOpen(const WideString& Path, const WideString& Folder) {
-  ShellExecuteW(nullptr, L"open", WinText(Path), nullptr, WinText(Folder), SW_SHOWNORMAL);
+TOpenResult OpenResultOfShellCode(std::intptr_t Code) {
+  if (Code > 32) return TOpenResult::Opened;
+  switch (Code) {
+    case SE_ERR_NOASSOC:
+    case SE_ERR_ASSOCINCOMPLETE:
+      return TOpenResult::NoProgram;
+    case SE_ERR_FNF:
+    case SE_ERR_PNF:
+      return TOpenResult::NotFound;
+    default:
+      return TOpenResult::Failed;
+  }
+}
+
+TOpenResult WinShellOpen(const WideString& Path, const WideString& Folder) {
+  // The result is an HINSTANCE only for compatibility: its value is a code.
+  const HINSTANCE Result =
+      ShellExecuteW(nullptr, L"open", WinText(Path), nullptr, WinText(Folder), SW_SHOWNORMAL);
+  return OpenResultOfShellCode(reinterpret_cast<std::intptr_t>(Result));
 }
 
 bool ShellDeleteToRecycleBin(const std::vector<WideString>& Paths, unsigned ExtraFlags) {

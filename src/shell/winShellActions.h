@@ -4,13 +4,20 @@
 // which the delete operation would take as a wildcard.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/Text.h"
+#include "shell/ShellActions.h"
 
 // ShellExecuteW "open" on Path with Folder as the working folder, no parameters, shown normally.
-void WinShellOpen(const WideString& Path, const WideString& Folder);
+// The shell's answer as a result: no association (SE_ERR_NOASSOC, SE_ERR_ASSOCINCOMPLETE) is
+// NoProgram, a missing file or folder NotFound, any other code of 32 or less Failed.
+TOpenResult WinShellOpen(const WideString& Path, const WideString& Folder);
+
+// The result for a ShellExecute return code.
+TOpenResult OpenResultOfShellCode(std::intptr_t Code);
 
 // Moves the items to the recycle bin with the shell's confirmation (SHFileOperationW, FO_DELETE,
 // FOF_ALLOWUNDO). True only when the shell reports success and the user did not abort.

@@ -318,7 +318,13 @@ void TForm1::ListView1DblClick(TComponent&) {
   if (!ShellOpen) return;
   TListItem* Item = ListView1->Selected();
   if (!Item) return;
-  if (const TFileFound* Hit = RowHit(*Item)) ShellOpen(Hit->FullPath, Hit->Folder);
+  const TFileFound* Hit = RowHit(*Item);
+  if (!Hit) return;
+  // The desktop shows nothing when no program takes the item (Windows may ask for one itself and
+  // then reports success): say why nothing opened.
+  const TOpenResult Result = ShellOpen(Hit->FullPath, Hit->Folder);
+  if (Result != TOpenResult::Opened && ShowMessage)
+    ShowMessage(OpenFailureText(Result, Hit->FullPath));
 }
 
 void TForm1::ListView1KeyUp(TComponent&, uint16_t& Key, TShiftState) {

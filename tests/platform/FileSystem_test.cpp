@@ -28,6 +28,23 @@ TEST(FileSystem, ExistenceTests) {
   EXPECT_FALSE(FileExistsWide(u""));
 }
 
+TEST(FileSystem, EntryKinds) {
+  TempTree Tree({"dir/", "dotted.d/", "file.txt", "plain"});
+  const struct {
+    const char* Relative;
+    TEntryKind Kind;
+  } Cases[] = {
+      {"dir", TEntryKind::Folder},      {"dotted.d", TEntryKind::Folder},
+      {"file.txt", TEntryKind::File},   {"plain", TEntryKind::File},
+      {"missing", TEntryKind::Missing}, {"file.txt/inner", TEntryKind::Missing},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Relative);
+    EXPECT_EQ(EntryKindWide(Tree.Wide(Case.Relative)), Case.Kind);
+  }
+  EXPECT_EQ(EntryKindWide(u""), TEntryKind::Missing);
+}
+
 TEST(FileSystem, WideTestsTakeNamesOutsideTheNarrowCodePage) {
   TempTree Tree({"\xCE\xB1\xCE\xB2/", "\xE6\x96\x87.txt"});  // αβ/ and 文.txt
   EXPECT_TRUE(FolderExistsWide(Tree.Wide("\xCE\xB1\xCE\xB2")));

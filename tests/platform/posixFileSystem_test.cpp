@@ -1,6 +1,11 @@
-// Linux existence tests: links followed, paths longer than PATH_MAX.
+// Linux existence tests: links followed, special files, paths longer than PATH_MAX.
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,37 @@ TEST(PosixFileSystem, LinksAreFollowed) {
   EXPECT_TRUE(FileExistsWide(Tree.Wide("tofile")));
   EXPECT_FALSE(FileExistsWide(Tree.Wide("broken")));
   EXPECT_FALSE(FolderExistsWide(Tree.Wide("broken")));
+}
+
+TEST(PosixFileSystem, EntryKindsOfSpecialFilesFollowLinks) {
+  TempTree Tree({"dir/", "file.txt"});
+  ASSERT_EQ(::mkfifo(Tree.Narrow("pipe").c_str(), 0600), 0);
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  const std::string Socket = Tree.Narrow("sock");
+  ASSERT_LT(Socket.size(), sizeof Address.sun_path);
+  std::memcpy(Address.sun_path, Socket.c_str(), Socket.size() + 1);
+  const int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(::bind(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+  ::close(Fd);
+  ASSERT_EQ(::symlink("/dev/null", Tree.Narrow("null").c_str()), 0);
+  ASSERT_EQ(::symlink("dir", Tree.Narrow("todir").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe", Tree.Narrow("topipe").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", Tree.Narrow("broken").c_str()), 0);
+  const struct {
+    const char* Relative;
+    TEntryKind Kind;
+  } Cases[] = {
+      {"pipe", TEntryKind::Fifo},     {"topipe", TEntryKind::Fifo},
+      {"sock", TEntryKind::Socket},   {"null", TEntryKind::CharDevice},
+      {"todir", TEntryKind::Folder},  {"broken", TEntryKind::Missing},
+      {"file.txt", TEntryKind::File},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Relative);
+    EXPECT_EQ(EntryKindWide(Tree.Wide(Case.Relative)), Case.Kind);
+  }
 }
 
 TEST(PosixFileSystem, PathsLongerThanPathMax) {
@@ -49,6 +85,8 @@ TEST(PosixFileSystem, PathsLongerThanPathMax) {
   EXPECT_TRUE(DirectoryExistsNarrow(Path + "/"));
   EXPECT_TRUE(FileExistsWide(NarrowToWide(Path + "/f")));
   EXPECT_FALSE(FileExistsWide(NarrowToWide(Path + "/g")));
+  EXPECT_EQ(EntryKindWide(NarrowToWide(Path)), TEntryKind::Folder);
+  EXPECT_EQ(EntryKindWide(NarrowToWide(Path + "/f")), TEntryKind::File);
   EXPECT_FALSE(DirectoryExistsNarrow(Path + "/f"));
   TUniqueFd Opened(OpenAnyPath(Path, O_RDONLY | O_DIRECTORY));
   EXPECT_TRUE(Opened.Valid());

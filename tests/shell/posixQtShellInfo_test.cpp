@@ -1,6 +1,8 @@
 // The shared-mime-info provider on real files.
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -49,15 +51,60 @@ TEST(MimeShellInfo, DescribesRealFiles) {
   EXPECT_EQ(Info->GetTypeName(W(Tree.Path("gone.txt"))), u"plain text document");
 }
 
+// Through the cache: a folder does not decide for files without an extension, which the
+// database tells apart by their whole names, in either order.
 TEST(MimeShellInfo, FeedsTheCache) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  TShellUtils Utils;
-  Utils.ShellInfo = CreateSystemShellInfo();
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.Folder("plain folder"))), u"folder");
-  // The empty key was decided by the folder.
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("README", "text\n"))), u"folder");
-  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+  const WideString Makefile = W(Tree.File("Makefile", "all:\n\ttrue\n"));
+  const WideString Readme = W(Tree.File("README", "text\n"));
+  const WideString Folder = W(Tree.Folder("plain folder"));
+  const WideString OtherFolder = W(Tree.Folder("build"));
+  for (bool FolderFirst : {true, false}) {
+    SCOPED_TRACE(FolderFirst ? "folder first" : "files first");
+    TShellUtils Utils;
+    Utils.ShellInfo = CreateSystemShellInfo();
+    if (FolderFirst) {
+      EXPECT_EQ(Utils.GetTypeName(Folder), u"folder");
+    }
+    EXPECT_EQ(Utils.GetTypeName(Makefile), u"Makefile build file");
+    EXPECT_EQ(Utils.GetTypeName(Readme), u"README document");
+    EXPECT_EQ(Utils.GetTypeName(OtherFolder), u"folder");
+    EXPECT_EQ(Utils.GetTypeName(W(Tree.File("sub/makefile", "x\n"))), u"Makefile build file");
+    EXPECT_EQ(Utils.GetTypeName(W(Tree.File("a.TXT", "text\n"))), u"plain text document");
+  }
+}
+
+// A path longer than PATH_MAX is reached in steps: its kind and its content are read through
+// descriptors, not by the path.
+TEST(MimeShellInfo, DescribesEntriesDeeperThanPathMax) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TTempTree Tree;
+  TDeepChain Chain(Tree.Root(), std::string(60, 'd'), 80);
+  ASSERT_GT(Chain.Bottom().size(), static_cast<std::size_t>(PATH_MAX));
+  Chain.Folder("sub");
+  Chain.File("notes.txt", "Some plain text.\n");
+  Chain.File("no extension", "Plain text, recognised by its content.\n");
+  Chain.File("image", "\x89PNG\r\n\x1a\n");
+  Chain.File("Makefile", "all:\n");
+  Chain.Fifo("pipe");
+  struct TCase {
+    std::string Entry;
+    std::u16string Expected;
+  } Cases[] = {
+      {"sub", u"folder"},
+      {"notes.txt", u"plain text document"},
+      {"no extension", u"plain text document"},
+      {"image", u"PNG image"},
+      {"Makefile", u"Makefile build file"},
+      {"pipe", u"pipe"},
+  };
+  const std::unique_ptr<TSystemShellInfo> Info = CreateSystemShellInfo();
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Entry);
+    EXPECT_EQ(WideToNarrow(Info->GetTypeName(W(Chain.Path(Case.Entry)))),
+              WideToNarrow(Case.Expected));
+  }
 }
 
 }  // namespace

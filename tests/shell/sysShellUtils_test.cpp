@@ -1,4 +1,6 @@
-// TShellUtils: the type-name cache keyed by the extension of the narrow path.
+// TShellUtils: the type-name cache, keyed by the extension of a file's narrow path, by the
+// whole name of a file without one where the system types such files by name, and by kind for
+// folders.
 #include "shell/sysShellUtils.h"
 
 #include <memory>
@@ -7,35 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingShellInfo.h"
+#include "engine/TempTree.h"
+
 namespace {
 
-// The stand-in's answer for a path. (Built by appending: GCC 12 warns wrongly about
-// literal + string + literal at -O3.)
 WideString Answer(const WideString& Path) {
-  WideString Text = u"<";
-  Text += Path;
-  Text += u'>';
-  return Text;
+  return RecordedAnswer(Path);
 }
-
-// Records every path it is asked about and answers "<path>", so a result shows which path
-// decided it.
-class TCountingShellInfo : public TSystemShellInfo {
- public:
-  TCountingShellInfo(std::vector<WideString>& Asked, bool* Destroyed = nullptr)
-      : FAsked(Asked), FDestroyed(Destroyed) {}
-  ~TCountingShellInfo() override {
-    if (FDestroyed != nullptr) *FDestroyed = true;
-  }
-  WideString GetTypeName(const WideString& Path) override {
-    FAsked.push_back(Path);
-    return Answer(Path);
-  }
-
- private:
-  std::vector<WideString>& FAsked;
-  bool* FDestroyed;
-};
 
 // '/' in the table stands for the platform's folder separator; '\\' and ':' stay as written.
 WideString P(std::u16string_view Text) {
@@ -65,15 +46,7 @@ const TCacheCase CacheCases[] = {
      {u"/d/a.txt", u"/d/b.doc", u"/d/c.txt"},
      {u"/d/a.txt", u"/d/b.doc"},
      {u"/d/a.txt", u"/d/b.doc", u"/d/a.txt"}},
-    {"a folder first decides for extension-less files",
-     {u"/d/folder", u"/d/README", u"/d/Makefile"},
-     {u"/d/folder"},
-     {u"/d/folder", u"/d/folder", u"/d/folder"}},
-    {"an extension-less file first decides for folders",
-     {u"/d/README", u"/d/folder"},
-     {u"/d/README"},
-     {u"/d/README", u"/d/README"}},
-    {"a dotted folder is keyed like a file",
+    {"the last component's extension counts",
      {u"/d/lib.d", u"/d/x.D", u"/d/lib.d/inner"},
      {u"/d/lib.d", u"/d/lib.d/inner"},
      {u"/d/lib.d", u"/d/lib.d", u"/d/lib.d/inner"}},
@@ -108,12 +81,13 @@ const TCacheCase CacheCases[] = {
     {"the empty path has the empty key", {u"", u"/d/plain"}, {u""}, {u"", u""}},
 };
 
-TEST(TShellUtils, CachesByExtension) {
+// These paths name nothing, so they are keyed as files; by extension alone here, as on Windows.
+TEST(TShellUtils, CachesFilesByExtension) {
   for (const TCacheCase& Case : CacheCases) {
     SCOPED_TRACE(Case.Name);
     std::vector<WideString> Asked;
-    TShellUtils Utils;
-    Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+    TShellUtils Utils(false);
+    Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
     ASSERT_EQ(Case.Paths.size(), Case.DecidedBy.size());
     for (std::size_t I = 0; I < Case.Paths.size(); ++I) {
       const WideString Path = P(Case.Paths[I]);
@@ -126,10 +100,86 @@ TEST(TShellUtils, CachesByExtension) {
   }
 }
 
+// Real entries: folders are keyed apart from files whatever their names, in either order, and
+// files without an extension by their whole name where the rule says so.
+TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
+  const TempTree Tree({"folder/", "other/", "lib.d/", "Makefile", "README", "python3", "notes.txt",
+                       "x.D", "sub/makefile", "sub/NOTES.TXT", "sub/readme"});
+  struct TCase {
+    const char* Name;
+    bool WholeNames;
+    std::vector<std::string_view> Paths;  // relative to the tree; "gone*" name nothing
+    std::vector<std::string_view> Asked;
+    std::vector<std::string_view> DecidedBy;
+  };
+  const TCase Cases[] = {
+      {"folder first, then a file without extension",
+       true,
+       {"folder", "README", "other", "sub/readme"},
+       {"folder", "README"},
+       {"folder", "README", "folder", "README"}},
+      {"file without extension first, then a folder",
+       true,
+       {"python3", "folder", "sub/readme", "other"},
+       {"python3", "folder", "sub/readme"},
+       {"python3", "folder", "sub/readme", "folder"}},
+      {"folder first, extension rule",
+       false,
+       {"folder", "README", "other", "python3"},
+       {"folder", "README"},
+       {"folder", "README", "folder", "README"}},
+      {"file first, extension rule",
+       false,
+       {"README", "folder", "python3", "other"},
+       {"README", "folder"},
+       {"README", "folder", "README", "folder"}},
+      {"whole names tell Makefile, README and python3 apart, without regard to case",
+       true,
+       {"Makefile", "README", "python3", "sub/makefile", "sub/readme"},
+       {"Makefile", "README", "python3"},
+       {"Makefile", "README", "python3", "Makefile", "README"}},
+      {"the extension rule gives them one key",
+       false,
+       {"Makefile", "README", "python3"},
+       {"Makefile"},
+       {"Makefile", "Makefile", "Makefile"}},
+      {"a dotted folder is not keyed by its extension",
+       true,
+       {"lib.d", "x.D", "folder"},
+       {"lib.d", "x.D"},
+       {"lib.d", "x.D", "lib.d"}},
+      {"the same extension is asked once",
+       true,
+       {"notes.txt", "sub/NOTES.TXT", "gone.Txt"},
+       {"notes.txt"},
+       {"notes.txt", "notes.txt", "notes.txt"}},
+      {"a path that names nothing is keyed as a file",
+       true,
+       {"gone", "folder", "sub/gone"},
+       {"gone", "folder"},
+       {"gone", "folder", "gone"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<WideString> Asked;
+    TShellUtils Utils(Case.WholeNames);
+    Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
+    ASSERT_EQ(Case.Paths.size(), Case.DecidedBy.size());
+    for (std::size_t I = 0; I < Case.Paths.size(); ++I) {
+      EXPECT_EQ(Utils.GetTypeName(Tree.Wide(Case.Paths[I])), Answer(Tree.Wide(Case.DecidedBy[I])))
+          << "path " << Case.Paths[I];
+    }
+    std::vector<WideString> Expected;
+    for (std::string_view Path : Case.Asked)
+      Expected.push_back(Tree.Wide(Path));
+    EXPECT_EQ(Asked, Expected);
+  }
+}
+
 TEST(TShellUtils, AsksOncePerExtensionOverManyLookups) {
   std::vector<WideString> Asked;
   TShellUtils Utils;
-  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
   for (int I = 0; I < 1000; ++I) {
     const std::string Number = std::to_string(I);
     Utils.GetTypeName(P(u"/d/f") + WideString(Number.begin(), Number.end()) +
@@ -145,7 +195,7 @@ TEST(TShellUtils, JudgesTheNarrowForm) {
   const bool BecomesDot = WideToNarrow(u"\uFF0E") == ".";
   std::vector<WideString> Asked;
   TShellUtils Utils;
-  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
   Utils.GetTypeName(P(u"/d/a.txt"));
   Utils.GetTypeName(P(u"/d/b\uFF0Etxt"));
   EXPECT_EQ(Asked.size(), BecomesDot ? 1u : 2u);
@@ -155,12 +205,12 @@ TEST(TShellUtils, WithoutProviderGivesEmptyAndKeepsIt) {
   std::vector<WideString> Asked;
   TShellUtils Utils;
   EXPECT_EQ(Utils.GetTypeName(P(u"/d/a.txt")), u"");
-  EXPECT_EQ(Utils.GetTypeName(P(u"/d/folder")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/d/name")), u"");
 
-  // A provider set later answers only for extensions not looked up yet.
-  Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked);
+  // A provider set later answers only for keys not looked up yet.
+  Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
   EXPECT_EQ(Utils.GetTypeName(P(u"/d/b.TXT")), u"");
-  EXPECT_EQ(Utils.GetTypeName(P(u"/d/other")), u"");
+  EXPECT_EQ(Utils.GetTypeName(P(u"/e/NAME")), u"");
   EXPECT_EQ(Utils.GetTypeName(P(u"/d/c.doc")), Answer(P(u"/d/c.doc")));
   EXPECT_EQ(Asked, std::vector<WideString>{P(u"/d/c.doc")});
 }
@@ -190,7 +240,7 @@ TEST(TShellUtils, DestructionFreesTheProvider) {
   bool Destroyed = false;
   {
     TShellUtils Utils;
-    Utils.ShellInfo = std::make_unique<TCountingShellInfo>(Asked, &Destroyed);
+    Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked, &Destroyed);
     Utils.GetTypeName(P(u"/d/a.txt"));
     EXPECT_FALSE(Destroyed);
   }

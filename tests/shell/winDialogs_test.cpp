@@ -1,5 +1,11 @@
 #include "shell/winDialogs.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +44,58 @@ TEST(BrowseBufferToPathTest, TakesTheTextBeforeTheFirstNul) {
     EXPECT_EQ(BrowseBufferToPath(Case.Buffer, Path), Case.Result);
     EXPECT_EQ(Path, Case.Path);
   }
+}
+
+// The message box as the user sees it: found on the calling thread by a helper thread, its
+// caption and text read, and closed with OK.
+struct TMessageBoxSeen {
+  std::wstring Caption, Text;
+  bool Found = false;
+};
+
+BOOL CALLBACK FindDialog(HWND Window, LPARAM Found) {
+  wchar_t Class[16] = {};
+  GetClassNameW(Window, Class, 16);
+  if (std::wstring(Class) != L"#32770" || !IsWindowVisible(Window)) return TRUE;
+  *reinterpret_cast<HWND*>(Found) = Window;
+  return FALSE;
+}
+
+TEST(WinShowMessageTest, ShowsTheTextOverTheActiveWindowWithOk) {
+  // An owner window with the program's caption: the message takes its title from it.
+  const HWND Owner =
+      CreateWindowExW(0, L"STATIC", L"Corvantis Multi-file Search", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                      100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(Owner, nullptr) << GetLastError();
+  ShowWindow(Owner, SW_SHOW);
+  SetActiveWindow(Owner);
+  const DWORD Thread = GetCurrentThreadId();
+  TMessageBoxSeen Seen;
+  std::atomic<bool> Stop{false};
+  std::thread Answer([&] {
+    for (int Tries = 0; Tries < 3000 && !Stop; ++Tries) {
+      HWND Box = nullptr;
+      EnumThreadWindows(Thread, FindDialog, reinterpret_cast<LPARAM>(&Box));
+      if (Box != nullptr) {
+        wchar_t Text[512] = {};
+        GetWindowTextW(Box, Text, 512);
+        Seen.Caption = Text;
+        GetDlgItemTextW(Box, 0xFFFF, Text, 512);  // the message's static text
+        Seen.Text = Text;
+        Seen.Found = true;
+        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  WinShowMessage(u"No program is set up to open \"C:\\x.sfunknown\".");
+  Stop = true;
+  Answer.join();
+  DestroyWindow(Owner);
+  ASSERT_TRUE(Seen.Found);
+  EXPECT_EQ(Seen.Caption, L"Corvantis Multi-file Search");
+  EXPECT_EQ(Seen.Text, L"No program is set up to open \"C:\\x.sfunknown\".");
 }
 
 }  // namespace

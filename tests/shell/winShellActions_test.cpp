@@ -95,16 +95,48 @@ TEST(ShellDragFilesTest, ReleasesBothObjectsWhenTheDragEnds) {
   UninitializeDragDrop();
 }
 
+TEST(ShellOpenTest, ShellCodesBecomeResults) {
+  const struct {
+    std::intptr_t Code;
+    TOpenResult Result;
+  } Cases[] = {
+      {33, TOpenResult::Opened},
+      {42, TOpenResult::Opened},
+      {SE_ERR_NOASSOC, TOpenResult::NoProgram},
+      {SE_ERR_ASSOCINCOMPLETE, TOpenResult::NoProgram},
+      {SE_ERR_FNF, TOpenResult::NotFound},
+      {SE_ERR_PNF, TOpenResult::NotFound},
+      {SE_ERR_ACCESSDENIED, TOpenResult::Failed},
+      {0, TOpenResult::Failed},
+      {32, TOpenResult::Failed},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(OpenResultOfShellCode(Case.Code), Case.Result) << Case.Code;
+}
+
+// The shell's own answer for a file whose extension nothing is registered for, and for a path
+// that names nothing. Nothing is started.
+TEST(ShellOpenTest, ReportsWhatTheShellCannotOpen) {
+  TWinTempFolder Folder;
+  const WideString Unknown = Folder / u"data.sfnoassoc7";
+  ASSERT_TRUE(WriteWideFile(Unknown));
+  EXPECT_EQ(WinShellOpen(Unknown, Folder.Path()), TOpenResult::NoProgram);
+  EXPECT_EQ(WinShellOpen(Folder / u"missing.sfnoassoc7", Folder.Path()), TOpenResult::NotFound);
+}
+
 TEST(InstallPlatformShellTest, FillsEverySlotWithTheWindowsServices) {
+  const auto SavedMessage = ShowMessage;
   const auto SavedBrowse = BrowseForFolder;
   const auto SavedOpen = ShellOpen;
   const auto SavedDelete = ShellDelete;
   const auto SavedDrag = ShellDragFiles;
   InstallPlatformShell();
   EXPECT_EQ(BrowseForFolder, &WinBrowseForFolder);
+  EXPECT_EQ(ShowMessage, &WinShowMessage);
   EXPECT_EQ(ShellOpen, &WinShellOpen);
   EXPECT_EQ(ShellDelete, &WinShellDelete);
   EXPECT_EQ(ShellDragFiles, &WinShellDragFiles);
+  ShowMessage = SavedMessage;
   BrowseForFolder = SavedBrowse;
   ShellOpen = SavedOpen;
   ShellDelete = SavedDelete;

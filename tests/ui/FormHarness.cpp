@@ -36,8 +36,13 @@ bool TStandIns::Pick(WideString& Path) {
   return true;
 }
 
-void TStandIns::Open(const WideString& Path, const WideString& Folder) {
+TOpenResult TStandIns::Open(const WideString& Path, const WideString& Folder) {
   Get().Opens.push_back({Path, Folder});
+  return Get().OpenResult;
+}
+
+void TStandIns::Message(const WideString& Text) {
+  Get().Messages.push_back(Text);
 }
 
 namespace {
@@ -70,6 +75,7 @@ void MainFormTest::SetUp() {
   Stand.Tree = &Tree;
   BrowseForFolder = &TStandIns::Pick;
   ShellOpen = &TStandIns::Open;
+  ShowMessage = &TStandIns::Message;
   ShellDelete = &TStandIns::Delete;
   ShellDragFiles = &TStandIns::Drag;
   Form = CreateForm<TTestForm1>();
@@ -83,6 +89,7 @@ void MainFormTest::TearDown() {
   }
   BrowseForFolder = nullptr;
   ShellOpen = nullptr;
+  ShowMessage = nullptr;
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
 }

@@ -43,6 +43,8 @@ struct TStandIns {
     WideString Path, Folder;
   };
   std::vector<TOpen> Opens;
+  TOpenResult OpenResult = TOpenResult::Opened;  // what the open stand-in answers
+  std::vector<WideString> Messages;              // texts shown through ShowMessage
 
   // Delete and drag: the path lists received, and what to do with each path before returning
   // (move it into the tree's trash when the predicate says so).
@@ -53,7 +55,8 @@ struct TStandIns {
 
   static TStandIns& Get();
   static bool Pick(WideString& Path);
-  static void Open(const WideString& Path, const WideString& Folder);
+  static TOpenResult Open(const WideString& Path, const WideString& Folder);
+  static void Message(const WideString& Text);
   static bool Delete(const std::vector<WideString>& Paths);
   static void Drag(const std::vector<WideString>& Paths);
 };

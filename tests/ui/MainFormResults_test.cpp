@@ -171,6 +171,41 @@ TEST_F(ResultCommandsTest, DoubleClickOpensTheFirstSelectedRow) {
   ShellOpen = nullptr;
   ASSERT_TRUE(Headless::DoubleClickRow(*F().ListView1, 0));
   EXPECT_EQ(Stand.Opens.size(), 2u);
+  EXPECT_TRUE(Stand.Messages.empty());  // every open succeeded: nothing to say
+}
+
+// An open that fails is told to the user, naming the full path: same-named hits in different
+// folders are common. A successful one says nothing.
+TEST_F(ResultCommandsTest, DoubleClickTellsWhyNothingOpened) {
+  SearchSample();
+  const struct {
+    TOpenResult Result;
+    std::u16string Before, After;  // the message: Before + full path + After
+  } Cases[] = {
+      {TOpenResult::NoProgram, u"No program is set up to open \"", u"\"."},
+      {TOpenResult::NotFound, u"\"", u"\" cannot be found. It may have been moved or deleted."},
+      {TOpenResult::Failed, u"\"", u"\" could not be opened."},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.Result));
+    Stand.Messages.clear();
+    Stand.OpenResult = Case.Result;
+    ASSERT_TRUE(Headless::DoubleClickRow(*F().ListView1, 2));
+    WideString Expected = Case.Before;
+    Expected += PathOf("c.txt");
+    Expected += Case.After;
+    EXPECT_EQ(Stand.Messages, std::vector<WideString>{Expected});
+  }
+  Stand.Messages.clear();
+  Stand.OpenResult = TOpenResult::Opened;
+  ASSERT_TRUE(Headless::DoubleClickRow(*F().ListView1, 2));
+  EXPECT_TRUE(Stand.Messages.empty());
+
+  // Without a message hook a failure goes unsaid, and nothing else happens.
+  ShowMessage = nullptr;
+  Stand.OpenResult = TOpenResult::NoProgram;
+  ASSERT_TRUE(Headless::DoubleClickRow(*F().ListView1, 2));
+  EXPECT_TRUE(Stand.Messages.empty());
 }
 
 TEST_F(ResultCommandsTest, DeleteRemovesExactlyTheRowsWhoseItemsAreGone) {

@@ -51,7 +51,7 @@ TEST_F(MainFormTest, ShowsEveryHitWithItsColumns) {
                 {"readme.txt", Tree.Path("data"), "12", Type},  // the root's own text
                 {"readme.txt", Tree.Path("data/x"), "0", Type},
             }));
-  EXPECT_EQ(*Calls, 1);  // one extension, asked once
+  EXPECT_EQ(*Calls, 2);  // the files' one extension and the folder, each asked once
   EXPECT_EQ(Hit(2).FullPath, NarrowToWide(Tree.Path("data/readme.txt")));
   EXPECT_TRUE(Hit(3).IsDirectory);
   EXPECT_EQ(Status(), "Search complete. 4 file(s) found");

@@ -6,6 +6,7 @@
 
 void InstallPlatformShell() {
   BrowseForFolder = &QtBrowseForFolder;
+  ShowMessage = &QtShowMessage;
   ShellOpen = &QtShellOpen;
   ShellDelete = &QtShellDelete;
   ShellDragFiles = &QtShellDragFiles;

@@ -4,21 +4,28 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QString>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "platform/FileSystem.h"
 #include "shell/posixFileUri.h"
+#include "shell/posixMimeApps.h"
 #include "shell/posixTrash.h"
 #include "shell/qt/TrashTexts.h"
 #include "shell/sysDialogs.h"
@@ -43,6 +50,61 @@ void SetPlainTexts(QMessageBox& Box, const WideString& Text, const WideString& D
   Box.setInformativeText(ToQString(Details));
   for (QLabel* Label : Box.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
     Label->setTextFormat(Qt::PlainText);
+}
+
+// The confirmation for several items: the question beside the question icon, every full path in
+// a list that scrolls both ways, and the buttons of the one-item message box.
+std::unique_ptr<QDialog> CreateTrashListConfirmation(const std::vector<WideString>& Paths) {
+  auto Dialog = std::make_unique<QDialog>(QApplication::activeWindow());
+  Dialog->setWindowTitle(ToQString(TrashTitle));
+  Dialog->setSizeGripEnabled(true);
+  auto* Layout = new QVBoxLayout(Dialog.get());
+
+  auto* Top = new QHBoxLayout;
+  auto* Icon = new QLabel;
+  const int IconSize = Dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  Icon->setPixmap(
+      Dialog->style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(IconSize, IconSize));
+  Icon->setAlignment(Qt::AlignTop);
+  Top->addWidget(Icon);
+  auto* Question = new QLabel;
+  Question->setObjectName(QLatin1String(TrashQuestionName));
+  Question->setTextFormat(Qt::PlainText);
+  Question->setWordWrap(true);
+  Question->setText(ToQString(TrashQuestion(Paths)));
+  Top->addWidget(Question, 1);
+  Layout->addLayout(Top);
+
+  // Items are plain text: a name that looks like markup is shown as it is.
+  auto* List = new QListWidget;
+  List->setObjectName(QLatin1String(TrashPathListName));
+  List->setSelectionMode(QAbstractItemView::NoSelection);
+  List->setFocusPolicy(Qt::NoFocus);
+  List->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  List->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  List->setTextElideMode(Qt::ElideNone);
+  for (const WideString& Path : Paths)
+    List->addItem(ToQString(Path));
+  // Room for a dozen rows, and as wide as the longest path up to a bound.
+  const int Rows = static_cast<int>(std::min<std::size_t>(Paths.size(), 12));
+  List->setMinimumHeight(List->sizeHintForRow(0) * Rows + 2 * List->frameWidth());
+  const int ScrollBar = Dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  List->setMinimumWidth(
+      std::min(List->sizeHintForColumn(0) + 2 * List->frameWidth() + ScrollBar + 8, 720));
+  Layout->addWidget(List, 1);
+
+  // Made inside the dialog before its buttons, so that the default button and the focus are the
+  // dialog's.
+  auto* Buttons = new QDialogButtonBox(Dialog.get());
+  Buttons->addButton(ToQString(TrashAcceptLabel), QDialogButtonBox::AcceptRole);
+  QPushButton* Cancel =
+      Buttons->addButton(ToQString(TrashCancelLabel), QDialogButtonBox::RejectRole);
+  Cancel->setDefault(true);
+  Cancel->setFocus();
+  QObject::connect(Buttons, &QDialogButtonBox::accepted, Dialog.get(), &QDialog::accept);
+  QObject::connect(Buttons, &QDialogButtonBox::rejected, Dialog.get(), &QDialog::reject);
+  Layout->addWidget(Buttons);
+  return Dialog;
 }
 
 }  // namespace
@@ -71,15 +133,34 @@ std::unique_ptr<QMimeData> CreateFileDragData(const std::vector<WideString>& Pat
   return Data;
 }
 
-std::unique_ptr<QMessageBox> CreateTrashConfirmation(const std::vector<WideString>& Paths) {
+std::unique_ptr<QDialog> CreateTrashConfirmation(const std::vector<WideString>& Paths) {
+  if (Paths.size() != 1) return CreateTrashListConfirmation(Paths);
   auto Box = std::make_unique<QMessageBox>(QApplication::activeWindow());
   Box->setIcon(QMessageBox::Question);
   Box->setWindowTitle(ToQString(TrashTitle));
-  SetPlainTexts(*Box, TrashQuestion(Paths), TrashDetails(Paths));
+  SetPlainTexts(*Box, TrashQuestion(Paths), Paths[0]);
   Box->addButton(ToQString(TrashAcceptLabel), QMessageBox::AcceptRole);
   QPushButton* Cancel = Box->addButton(ToQString(TrashCancelLabel), QMessageBox::RejectRole);
   Box->setDefaultButton(Cancel);
   Box->setEscapeButton(Cancel);
+  return Box;
+}
+
+bool TrashConfirmed(const QDialog& Confirmation) {
+  // A message box with buttons of its own gives no dialog code: the button clicked tells.
+  if (const auto* Box = qobject_cast<const QMessageBox*>(&Confirmation))
+    return Box->clickedButton() != nullptr &&
+           Box->buttonRole(Box->clickedButton()) == QMessageBox::AcceptRole;
+  return Confirmation.result() == QDialog::Accepted;
+}
+
+std::unique_ptr<QMessageBox> CreateMessage(const WideString& Text) {
+  auto Box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+  Box->setIcon(QMessageBox::Warning);
+  Box->setWindowTitle(QGuiApplication::applicationDisplayName());
+  Box->setTextFormat(Qt::PlainText);
+  Box->setText(ToQString(Text));
+  Box->setStandardButtons(QMessageBox::Ok);
   return Box;
 }
 
@@ -102,19 +183,27 @@ bool QtBrowseForFolder(WideString& Path) {
   return true;
 }
 
-void QtShellOpen(const WideString& Path, const WideString& /*Folder*/) {
+void QtShowMessage(const WideString& Text) {
+  CreateMessage(Text)->exec();
+}
+
+TOpenResult QtShellOpen(const WideString& Path, const WideString& /*Folder*/) {
+  if (EntryKindWide(Path) == TEntryKind::Missing) return TOpenResult::NotFound;
+  if (!HasMimeHandler(MimeTypeNamesOf(Path), MimeAppDirsFromEnvironment()))
+    return TOpenResult::NoProgram;
   // The desktop starts the associated program itself, in a folder of its own choosing; the URL
   // is handed over as one argument, never through a shell.
   const QUrl Url = FileUrl(Path);
-  if (Url.isValid()) QDesktopServices::openUrl(Url);
+  if (!Url.isValid() || !QDesktopServices::openUrl(Url)) return TOpenResult::Failed;
+  return TOpenResult::Opened;
 }
 
 bool QtShellDelete(const std::vector<WideString>& Paths) {
   if (Paths.empty()) return false;
   {
-    const std::unique_ptr<QMessageBox> Confirm = CreateTrashConfirmation(Paths);
+    const std::unique_ptr<QDialog> Confirm = CreateTrashConfirmation(Paths);
     Confirm->exec();
-    if (Confirm->buttonRole(Confirm->clickedButton()) != QMessageBox::AcceptRole) return false;
+    if (!TrashConfirmed(*Confirm)) return false;
   }
   std::vector<TTrashFailure> Failures;
   for (const WideString& Path : Paths) {

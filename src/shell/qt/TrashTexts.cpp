@@ -41,18 +41,6 @@ WideString TrashQuestion(const std::vector<WideString>& Paths) {
   return Concat({u"Move ", Number(Paths.size()), u" items to the trash?"});
 }
 
-WideString TrashDetails(const std::vector<WideString>& Paths) {
-  if (Paths.size() == 1) return Paths[0];
-  WideString Text;
-  const std::size_t Listed = Paths.size() < TrashListedNames ? Paths.size() : TrashListedNames;
-  for (std::size_t I = 0; I < Listed; ++I) {
-    if (I > 0) Text += u'\n';
-    Text += DisplayName(Paths[I]);
-  }
-  if (Paths.size() > Listed) Text += Concat({u"\nand ", Number(Paths.size() - Listed), u" more"});
-  return Text;
-}
-
 WideString TrashFailureSummary(const std::vector<TTrashFailure>& Failures) {
   if (Failures.size() == 1)
     return Concat({Quoted(Failures[0].Path), u" could not be moved to the trash."});

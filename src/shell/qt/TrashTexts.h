@@ -6,18 +6,11 @@
 
 #include "platform/Text.h"
 
-// The item names that the confirmation lists, at most this many; the rest are counted.
-inline constexpr std::size_t TrashListedNames = 10;
-
 // The name shown for a path: its last component (trailing separators ignored).
 WideString DisplayName(const WideString& Path);
 
 // "Move “NAME” to the trash?" for one item, "Move N items to the trash?" for several.
 WideString TrashQuestion(const std::vector<WideString>& Paths);
-
-// The details below the question: for one item its full path; for several, their names one per
-// line (at most TrashListedNames), then "and N more" when there are more.
-WideString TrashDetails(const std::vector<WideString>& Paths);
 
 // Labels of the confirmation's buttons; Cancel is the default.
 inline constexpr char16_t TrashAcceptLabel[] = u"Move to Trash";

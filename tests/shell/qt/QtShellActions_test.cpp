@@ -10,12 +10,18 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,24 +144,18 @@ TEST(TrashTexts, ConfirmationWording) {
   struct TCase {
     const char* Name;
     std::vector<WideString> Paths;
-    WideString Question, Details;
+    WideString Question;
   } Cases[] = {
-      {"one file", {u"/home/u/a.txt"}, u"Move \u201Ca.txt\u201D to the trash?", u"/home/u/a.txt"},
+      {"one file", {u"/home/u/a.txt"}, u"Move \u201Ca.txt\u201D to the trash?"},
       {"one folder with a trailing separator",
        {u"/home/u/docs/"},
-       u"Move \u201Cdocs\u201D to the trash?",
-       u"/home/u/docs/"},
-      {"three items",
-       {u"/a/x.txt", u"/b/y", u"/c/z.doc"},
-       u"Move 3 items to the trash?",
-       u"x.txt\ny\nz.doc"},
-      {"more than ten items", Twelve, u"Move 12 items to the trash?",
-       u"f1\nf2\nf3\nf4\nf5\nf6\nf7\nf8\nf9\nf10\nand 2 more"},
+       u"Move \u201Cdocs\u201D to the trash?"},
+      {"three items", {u"/a/x.txt", u"/b/y", u"/c/z.doc"}, u"Move 3 items to the trash?"},
+      {"twelve items", Twelve, u"Move 12 items to the trash?"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     EXPECT_EQ(TrashQuestion(Case.Paths), Case.Question);
-    EXPECT_EQ(TrashDetails(Case.Paths), Case.Details);
   }
   EXPECT_EQ(DisplayName(u"/"), u"/");
   EXPECT_EQ(DisplayName(u"name"), u"name");
@@ -170,27 +170,94 @@ TEST(TrashTexts, FailureWording) {
   EXPECT_EQ(TrashFailureDetails(Two), u"/d/a: one\n/e/b: two");
 }
 
-TEST(TrashConfirmation, HasCancelAsDefaultAndShowsNamesAsText) {
-  const std::unique_ptr<QMessageBox> Box = CreateTrashConfirmation({u"/d/<b>bold<b>", u"/d/&amp;"});
-  EXPECT_EQ(FromQt(Box->text()), u"Move 2 items to the trash?");
-  EXPECT_EQ(FromQt(Box->informativeText()), u"<b>bold<b>\n&amp;");
+// The parts of a confirmation, whichever form it has.
+struct TConfirmationView {
+  WideString Question;
+  std::vector<WideString> Listed;  // the several-item list's rows; the one item's path otherwise
+  QAbstractButton* Accept = nullptr;
+  QAbstractButton* Cancel = nullptr;
+};
+
+TConfirmationView ViewOf(QWidget& Dialog) {
+  TConfirmationView View;
+  if (auto* Box = qobject_cast<QMessageBox*>(&Dialog)) {
+    View.Question = FromQt(Box->text());
+    View.Listed = {FromQt(Box->informativeText())};
+    for (QAbstractButton* Button : Box->buttons()) {
+      if (Box->buttonRole(Button) == QMessageBox::AcceptRole) View.Accept = Button;
+      if (Box->buttonRole(Button) == QMessageBox::RejectRole) View.Cancel = Button;
+    }
+    return View;
+  }
+  if (auto* Question = Dialog.findChild<QLabel*>(QLatin1String(TrashQuestionName)))
+    View.Question = FromQt(Question->text());
+  if (auto* List = Dialog.findChild<QListWidget*>(QLatin1String(TrashPathListName)))
+    for (int I = 0; I < List->count(); ++I)
+      View.Listed.push_back(FromQt(List->item(I)->text()));
+  if (auto* Buttons = Dialog.findChild<QDialogButtonBox*>()) {
+    for (QAbstractButton* Button : Buttons->buttons()) {
+      if (Buttons->buttonRole(Button) == QDialogButtonBox::AcceptRole) View.Accept = Button;
+      if (Buttons->buttonRole(Button) == QDialogButtonBox::RejectRole) View.Cancel = Button;
+    }
+  }
+  return View;
+}
+
+TEST(TrashConfirmation, OneItemShowsItsFullPathAsText) {
+  const std::unique_ptr<QDialog> Dialog = CreateTrashConfirmation({u"/d/<b>bold<b>"});
+  auto* Box = qobject_cast<QMessageBox*>(Dialog.get());
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(FromQt(Box->windowTitle()), u"Move to Trash");
+  EXPECT_EQ(FromQt(Box->text()), u"Move \u201C<b>bold<b>\u201D to the trash?");
+  EXPECT_EQ(FromQt(Box->informativeText()), u"/d/<b>bold<b>");
   for (QLabel* Label : Box->findChildren<QLabel*>()) {
     if (!Label->text().isEmpty()) {
       EXPECT_EQ(Label->textFormat(), Qt::PlainText) << Label->text().toStdString();
     }
   }
+  const TConfirmationView View = ViewOf(*Box);
+  ASSERT_EQ(Box->buttons().size(), 2);
+  ASSERT_NE(View.Accept, nullptr);
+  EXPECT_EQ(FromQt(View.Accept->text()), u"Move to Trash");
+  EXPECT_EQ(Box->defaultButton(), View.Cancel);
+  EXPECT_EQ(FromQt(View.Cancel->text()), u"Cancel");
+  EXPECT_EQ(Box->escapeButton(), View.Cancel);
+}
 
-  const QList<QAbstractButton*> Buttons = Box->buttons();
-  ASSERT_EQ(Buttons.size(), 2);
-  QAbstractButton* Accept = nullptr;
-  for (QAbstractButton* Button : Buttons)
-    if (Box->buttonRole(Button) == QMessageBox::AcceptRole) Accept = Button;
-  ASSERT_NE(Accept, nullptr);
-  EXPECT_EQ(FromQt(Accept->text()), u"Move to Trash");
-  ASSERT_NE(Box->defaultButton(), nullptr);
-  EXPECT_EQ(FromQt(Box->defaultButton()->text()), u"Cancel");
-  EXPECT_EQ(Box->buttonRole(Box->defaultButton()), QMessageBox::RejectRole);
-  EXPECT_EQ(Box->escapeButton(), Box->defaultButton());
+// Several items: every full path is listed, also of items with the same name in different
+// folders and of names that look like markup; a long list scrolls, Cancel is the default.
+TEST(TrashConfirmation, SeveralItemsListEveryFullPath) {
+  std::vector<WideString> Paths = {u"/a/readme.txt", u"/b/readme.txt", u"/d/<b>bold<b>",
+                                   u"/d/&amp;", W("/d/bad\xFF name")};
+  for (int I = 0; I < 60; ++I)
+    Paths.push_back(u"/very/long/folder/name/that/goes/on/" + W(std::to_string(I)) +
+                    u"/readme.txt");
+  const std::unique_ptr<QDialog> Dialog = CreateTrashConfirmation(Paths);
+  ASSERT_EQ(qobject_cast<QMessageBox*>(Dialog.get()), nullptr);
+  EXPECT_EQ(FromQt(Dialog->windowTitle()), u"Move to Trash");
+  const TConfirmationView View = ViewOf(*Dialog);
+  EXPECT_EQ(View.Question, u"Move 65 items to the trash?");
+  EXPECT_EQ(View.Listed, Paths);
+  ASSERT_NE(View.Accept, nullptr);
+  ASSERT_NE(View.Cancel, nullptr);
+  EXPECT_EQ(FromQt(View.Accept->text()), u"Move to Trash");
+  EXPECT_EQ(FromQt(View.Cancel->text()), u"Cancel");
+  auto* CancelButton = qobject_cast<QPushButton*>(View.Cancel);
+  ASSERT_NE(CancelButton, nullptr);
+  EXPECT_TRUE(CancelButton->isDefault());
+  EXPECT_FALSE(qobject_cast<QPushButton*>(View.Accept)->isDefault());
+
+  Dialog->show();
+  auto* List = Dialog->findChild<QListWidget*>(QLatin1String(TrashPathListName));
+  ASSERT_NE(List, nullptr);
+  EXPECT_GT(List->verticalScrollBar()->maximum(), 0) << "65 rows fit without scrolling";
+  EXPECT_LT(Dialog->height(), 2000);
+  EXPECT_EQ(Dialog->focusWidget(), View.Cancel);  // Enter or Space alone moves nothing
+  // Escape answers No.
+  QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(Dialog.get(), &Escape);
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_FALSE(TrashConfirmed(*Dialog));
 }
 
 // Answers the modal dialogs that the code under test opens, in turn: each answer gets the dialog
@@ -220,22 +287,30 @@ class TDialogAnswers {
 
   std::vector<TAnswer> FAnswers;
   std::size_t FNext = 0;
-  QWidget* FLast = nullptr;
+  // Guarded: a later dialog may be made at the address of one answered and freed before.
+  QPointer<QWidget> FLast;
   QTimer FTimer;
 };
 
-// Clicks the message box's button of that role.
+// Clicks the button of that role: a message box's, or a confirmation dialog's (whose button box
+// roles have the same values).
 void PressRole(QWidget& Modal, QMessageBox::ButtonRole Role) {
-  auto* Box = qobject_cast<QMessageBox*>(&Modal);
-  ASSERT_NE(Box, nullptr) << "not a message box";
-  for (QAbstractButton* Button : Box->buttons()) {
-    if (Box->buttonRole(Button) == Role) {
-      Button->click();
-      return;
-    }
+  const TConfirmationView View = ViewOf(Modal);
+  QAbstractButton* Button = nullptr;
+  if (auto* Box = qobject_cast<QMessageBox*>(&Modal)) {
+    for (QAbstractButton* Candidate : Box->buttons())
+      if (Box->buttonRole(Candidate) == Role) Button = Candidate;
+  } else if (Role == QMessageBox::AcceptRole) {
+    Button = View.Accept;
+  } else if (Role == QMessageBox::RejectRole) {
+    Button = View.Cancel;
   }
-  ADD_FAILURE() << "no button of role " << Role;
-  Box->reject();
+  if (Button == nullptr) {
+    ADD_FAILURE() << "no button of role " << Role;
+    Modal.close();
+    return;
+  }
+  Button->click();
 }
 
 QMessageBox& AsBox(QWidget& Modal) {
@@ -251,8 +326,10 @@ class ShellDeleteTest : public ::testing::Test {
 TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
   const std::string A = Tree.File("items/a b.txt");
   const std::string Folder = Tree.File("items/dir/inner.txt");
-  TDialogAnswers Answers({[](QWidget& Modal) {
-    EXPECT_EQ(FromQt(AsBox(Modal).text()), u"Move 2 items to the trash?");
+  TDialogAnswers Answers({[&](QWidget& Modal) {
+    const TConfirmationView View = ViewOf(Modal);
+    EXPECT_EQ(View.Question, u"Move 2 items to the trash?");
+    EXPECT_EQ(View.Listed, (std::vector<WideString>{W(A), W(Tree.Path("items/dir"))}));
     PressRole(Modal, QMessageBox::AcceptRole);
   }});
   EXPECT_TRUE(QtShellDelete({W(A), W(Tree.Path("items/dir"))}));
@@ -265,13 +342,21 @@ TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
 
 TEST_F(ShellDeleteTest, DeclinedLeavesEverything) {
   const std::string A = Tree.File("items/a.txt");
+  const std::string B = Tree.File("items/sub/a.txt");
   TDialogAnswers Answers({[](QWidget& Modal) {
-    EXPECT_EQ(FromQt(AsBox(Modal).text()), u"Move \u201Ca.txt\u201D to the trash?");
-    PressRole(Modal, QMessageBox::RejectRole);
-  }});
+                            EXPECT_EQ(ViewOf(Modal).Question,
+                                      u"Move \u201Ca.txt\u201D to the trash?");
+                            PressRole(Modal, QMessageBox::RejectRole);
+                          },
+                          [&](QWidget& Modal) {
+                            EXPECT_EQ(ViewOf(Modal).Listed, (std::vector<WideString>{W(B), W(A)}));
+                            PressRole(Modal, QMessageBox::RejectRole);
+                          }});
   EXPECT_FALSE(QtShellDelete({W(A)}));
-  EXPECT_EQ(Answers.Answered(), 1u);
+  EXPECT_FALSE(QtShellDelete({W(B), W(A)}));
+  EXPECT_EQ(Answers.Answered(), 2u);
   EXPECT_TRUE(Exists(A));
+  EXPECT_TRUE(Exists(B));
   EXPECT_FALSE(Exists(Tree.Path("data/Trash")));
 }
 
@@ -328,16 +413,96 @@ TEST(FolderPicker, GivesTheChosenFolderOrNothing) {
   EXPECT_EQ(WideToNarrow(Path), Chosen);
 }
 
+TEST(QtMessage, ShowsTheTextAsAWarningWithOk) {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvantis Multi-file Search"));
+  const WideString Text = u"No program is set up to open \"/d/<b>x</b>\".";
+  TDialogAnswers Answers({[&](QWidget& Modal) {
+    QMessageBox& Box = AsBox(Modal);
+    EXPECT_EQ(FromQt(Box.text()), Text);
+    EXPECT_EQ(Box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(Box.icon(), QMessageBox::Warning);
+    EXPECT_EQ(FromQt(Box.windowTitle()), u"Corvantis Multi-file Search");
+    EXPECT_EQ(Box.standardButtons(), QMessageBox::Ok);
+    Box.button(QMessageBox::Ok)->click();
+  }});
+  QtShowMessage(Text);
+  EXPECT_EQ(Answers.Answered(), 1u);
+}
+
+// Stands in for the desktop's opener: QDesktopServices hands file URLs to it.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> Opened;  // the bytes of each URL's path
+ public slots:
+  void Open(const QUrl& Url) { Opened.push_back(BytesOfUrl(Url)); }
+};
+
+// Open over fixture XDG folders: an item whose type no application is set up for is reported
+// and not handed to the desktop; one with an application (also through a parent type) is.
+class ShellOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree.Folder("config");
+    Tree.Folder("data/applications");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &Recorder, "Open");
+  }
+  void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+  TTempTree Tree;
+  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Tree.Path("config")};
+  TScopedEnv ConfigDirs{"XDG_CONFIG_DIRS", Tree.Path("config-dirs")};
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+  TScopedEnv DataDirs{"XDG_DATA_DIRS", Tree.Path("data-dirs")};
+  TScopedEnv Desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
+  TUrlRecorder Recorder;
+};
+
+TEST_F(ShellOpenTest, ReportsWhatNoProgramOpens) {
+  const std::string Notes = Tree.File("items/notes.txt", "Some plain text.\n");
+  const std::string Makefile = Tree.File("items/Makefile", "all:\n");
+  const std::string Folder = Tree.Folder("items/folder");
+  const std::string Missing = Tree.Path("items/missing.txt");
+  const WideString None;
+  EXPECT_EQ(QtShellOpen(W(Notes), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Makefile), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Folder), None), TOpenResult::NoProgram);
+  EXPECT_EQ(QtShellOpen(W(Missing), None), TOpenResult::NotFound);
+  EXPECT_TRUE(Recorder.Opened.empty());
+
+  // An editor for plain text takes the text file and the makefile (a kind of plain text).
+  Tree.File("data/applications/editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\n"
+            "MimeType=text/plain;\n");
+  EXPECT_EQ(QtShellOpen(W(Notes), None), TOpenResult::Opened);
+  EXPECT_EQ(QtShellOpen(W(Makefile), None), TOpenResult::Opened);
+  EXPECT_EQ(QtShellOpen(W(Folder), None), TOpenResult::NoProgram);
+  EXPECT_EQ(Recorder.Opened, (std::vector<std::string>{Notes, Makefile}));
+
+  // An application for any data at all is not one for an image: every file type is a kind of
+  // application/octet-stream.
+  const std::string Image = Tree.File("items/picture.png", "\x89PNG\r\n\x1a\n");
+  Tree.File("data/applications/hex.desktop",
+            "[Desktop Entry]\nType=Application\nName=Hex\nExec=hex %f\n"
+            "MimeType=application/octet-stream;\n");
+  EXPECT_EQ(QtShellOpen(W(Image), None), TOpenResult::NoProgram);
+  EXPECT_EQ(Recorder.Opened.size(), 2u);
+}
+
 TEST(PlatformShell, InstallsTheQtActions) {
   BrowseForFolder = nullptr;
+  ShowMessage = nullptr;
   ShellOpen = nullptr;
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
   InstallPlatformShell();
   EXPECT_EQ(BrowseForFolder, &QtBrowseForFolder);
+  EXPECT_EQ(ShowMessage, &QtShowMessage);
   EXPECT_EQ(ShellOpen, &QtShellOpen);
   EXPECT_EQ(ShellDelete, &QtShellDelete);
   EXPECT_EQ(ShellDragFiles, &QtShellDragFiles);
 }
 
 }  // namespace
+
+#include "QtShellActions_test.moc"
