@@ -63,6 +63,10 @@ void TStandIns::Drag(const std::vector<WideString>& Paths) {
   MoveChosen(S, Paths);
 }
 
+void TStandIns::Copy(const WideString& Text) {
+  Get().Copies.push_back(Text);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void MainFormTest::SetUp() {
@@ -72,6 +76,7 @@ void MainFormTest::SetUp() {
   ShellOpen = &TStandIns::Open;
   ShellDelete = &TStandIns::Delete;
   ShellDragFiles = &TStandIns::Drag;
+  ClipboardSetText = &TStandIns::Copy;
   Form = CreateForm<TTestForm1>();
 }
 
@@ -85,6 +90,7 @@ void MainFormTest::TearDown() {
   ShellOpen = nullptr;
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
+  ClipboardSetText = nullptr;
 }
 
 THeadlessPeer& MainFormTest::PeerOf(const TControl& Control) {
