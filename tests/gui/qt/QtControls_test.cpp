@@ -244,8 +244,10 @@ TEST_F(QtControls, FileUrisDroppedOnTheListBoxArriveAsExactLocalPaths) {
   EXPECT_EQ(Enter(Remote, Qt::CopyAction), Qt::IgnoreAction);  // nothing local: refused
   EXPECT_TRUE(Drops.empty());                                  // entering drops nothing
 
+  // The drop goes to the target that the last accepted entry chose.
   QMimeData Mime;
   Mime.setData(QStringLiteral("text/uri-list"), Local);
+  ASSERT_EQ(Enter(Local, Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
   QDropEvent Drop(QPointF(Viewport->rect().center()), Qt::CopyAction | Qt::MoveAction, &Mime,
                   Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Viewport, &Drop);
