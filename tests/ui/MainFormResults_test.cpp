@@ -1,6 +1,8 @@
 // Commands on the result list: sorting by column, open, Delete, dragging rows out.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,8 +199,13 @@ TEST_F(ResultCommandsTest, CtrlCCopiesTheSelectedPathsOnePerLineInListOrder) {
 }
 
 TEST_F(ResultCommandsTest, CopiedPathsAreExactWhateverTheirCharacters) {
-  Tree.File("data/Données/readme.txt");
-  Tree.File("data/日本/readme.txt");
+  // Made from wide names: the test's narrow text is UTF-8, which is not every system's.
+  namespace fs = std::filesystem;
+  const fs::path Data = fs::path(Tree.Folder("data"));
+  for (const char16_t* Folder : {u"Données", u"日本"}) {
+    fs::create_directories(Data / fs::path(Folder));
+    std::ofstream(Data / fs::path(Folder) / "readme.txt");
+  }
   AddFolder(Tree.Path("data"));
   Search("readme.txt");
   Finish();

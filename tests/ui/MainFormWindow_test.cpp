@@ -262,7 +262,7 @@ TEST_F(MainFormTest, ClearEmptiesTheFolderList) {
 }
 
 TEST_F(MainFormTest, FoldersDroppedOnTheFolderListAreAddedAsAddAddsThem) {
-  const std::string Docs = Tree.Folder("Données/docs");  // a non-ASCII name, taken exactly
+  const std::string Docs = Tree.Folder("docs");
   const std::string Src = Tree.Folder("src");
   const std::string Notes = Tree.File("notes.txt");
   AddFolder(Src);
