@@ -15,10 +15,10 @@
 //   column widths, ItemHeight, and the coordinates a peer reports (mouse positions, ItemAt, a
 //   splitter's drag). A backend scales to its screen (Win32: by the window's dpi / 96; Qt 6
 //   works in device-independent pixels already) and scales what it reports back.
-// - Read once, when the peer is made: a form's Font and Color, TListView::MultiSelect, RowSelect
-//   and SortType (the layer sorts; a peer never does), TListBox::ItemHeight,
-//   TProgressBar::Smooth, TSplitter::MinSize (the layer applies it). Changing them later does
-//   not reach a peer that exists.
+// - Read once, when the peer is made: a form's Font and Color, TListView::MultiSelect, RowSelect,
+//   SortType (the layer sorts; a peer never does) and CellTips, TListBox::ItemHeight and
+//   AcceptFiles, TProgressBar::Smooth, TSplitter::MinSize (the layer applies it). Changing them
+//   later does not reach a peer that exists.
 // - A form's Bounds() are its outer rectangle on the screen (frame and title bar included); its
 //   ClientWidth and ClientHeight are the client area that the children are laid out in. A
 //   backend places the window by its client size (the frame is the platform's, not the design
@@ -27,6 +27,16 @@
 // - Splitters: a peer reports only the mouse (TSplitter::NativeDragStart/Move/End) and shows
 //   the resize cursor that TSplitter::Vertical gives; the layer moves the bar.
 // - Keyboard order is TForm::TabOrderList; a peer reports focus it took with NativeFocus.
+// - Keys: a peer reports every key going down (auto-repeats too) in its control with
+//   TControl::NativeKeyDown before its widget handles it, and drops the key when that answers
+//   true (the form or the control acted on it: Enter on a button, Escape during a search). Key
+//   releases go to NativeKeyUp where a control has a use for them (the list view).
+// - A form's minimum client size (MinClientWidth, MinClientHeight) is enforced natively: the
+//   user cannot size the window below it.
+// - Drops on a list box with AcceptFiles: a peer offers copy or link (never move, which would
+//   let the source delete what it dropped), and reports the local paths, exactly as the file
+//   system names them, with TListBox::NativeDropFiles.
+// - The clipboard is reached through gui/Clipboard.h, not through a peer.
 #pragma once
 
 #include <memory>
@@ -68,6 +78,7 @@ class TControlPeer {
   virtual void RowMoved(int From, int To) { (void)From, (void)To, RowsReordered(); }
   virtual void RowChanged(int Index) { (void)Index; }  // caption or sub-items of one row
   virtual void SelectionChanged() {}                   // selected states changed by the program
+  virtual void SortIndicatorChanged() {}  // SortIndicatorColumn() or SortIndicatorAscending()
   // The row index at a point of the list's client area (design units), or -1.
   virtual int ItemAt(int X, int Y) const {
     (void)X, (void)Y;
@@ -77,6 +88,7 @@ class TControlPeer {
   // TForm.
   virtual void Show() {}
   virtual void Close() {}
+  virtual void ConstraintsChanged() {}  // MinClientWidth() or MinClientHeight()
 };
 
 class TTimerPeer {

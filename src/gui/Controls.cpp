@@ -134,6 +134,17 @@ void TControl::SetAccessibleName(const std::string& Value) {
   if (FPeer) FPeer->AccessibilityChanged();
 }
 
+bool TControl::NativeKeyDown(uint16_t Key, TShiftState Shift) {
+  if (Key == 0) return false;
+  TForm* F = Form();
+  if (F && F->KeyPreview && F->OnKeyDown) {
+    F->OnKeyDown(*F, Key, Shift);
+    if (Key == 0) return true;
+  }
+  KeyDown(Key, Shift);
+  return Key == 0;
+}
+
 void TControl::NativeKeyUp(uint16_t, TShiftState) {}
 
 void TControl::NativeMouseMove(TShiftState, int, int) {}
@@ -396,6 +407,7 @@ void TSplitter::DragBy(int Delta) {
   else
     C->SetBounds(C->Left(), C->Top() + C->Height() - NewSize, C->Width(), NewSize);
   if (!LayoutActive()) FParent->Realign();
+  if (OnMoved) OnMoved(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,6 +430,12 @@ void TLabel::CaptionUpdated() {
 
 void TButton::Click() {
   if (OnClick) OnClick(*this);
+}
+
+void TButton::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (Key != vkReturn || (Shift & (ssCtrl | ssAlt))) return;
+  Key = 0;
+  Click();
 }
 
 void TMemo::NativeTextChanged(const std::string& Value) {
@@ -489,6 +507,10 @@ void TListBox::NativeSelect(int Index) {
   FItemIndex = (Index >= 0 && Index < Count()) ? Index : -1;
 }
 
+void TListBox::NativeDropFiles(const TStringList& Paths) {
+  if (AcceptFiles && OnDropFiles && !Paths.empty()) OnDropFiles(*this, Paths);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TProgressBar
 
@@ -550,8 +572,8 @@ TForm::~TForm() {
 }
 
 bool TForm::SetClientSizeOnly(int Width, int Height) {
-  Width = std::max(Width, 0);
-  Height = std::max(Height, 0);
+  Width = std::max({Width, FMinClientWidth, 0});
+  Height = std::max({Height, FMinClientHeight, 0});
   if (Width == FClientWidth && Height == FClientHeight) return false;
   FClientWidth = Width;
   FClientHeight = Height;
@@ -567,7 +589,19 @@ void TForm::SetClientSize(int Width, int Height) {
 }
 
 void TForm::NativeResize(int ClientWidth, int ClientHeight) {
+  // A window that the platform let become smaller than the limit is laid out at the limit (the
+  // peer enforces it natively; this holds where the platform does not).
   if (SetClientSizeOnly(ClientWidth, ClientHeight) && LayoutActive()) Realign();
+}
+
+void TForm::SetMinClientSize(int Width, int Height) {
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  if (Width == FMinClientWidth && Height == FMinClientHeight) return;
+  FMinClientWidth = Width;
+  FMinClientHeight = Height;
+  if (FPeer) FPeer->ConstraintsChanged();
+  SetClientSize(FClientWidth, FClientHeight);  // enlarged when below the limit
 }
 
 void TForm::CreateHandles() {

@@ -61,8 +61,10 @@ inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssR
                              ssMiddle = 32, ssDouble = 64;
 
 // Virtual-key codes the window looks at (the values of the Windows virtual keys). Named apart
-// from <windows.h>'s VK_ macros so that Win32 sources can include both.
-inline constexpr uint16_t vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkDelete = 46;
+// from <windows.h>'s VK_ macros so that Win32 sources can include both. A letter's code is its
+// capital ASCII letter ('C').
+inline constexpr uint16_t vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkInsert = 45,
+                          vkDelete = 46;
 
 struct TRect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -70,6 +72,7 @@ struct TRect {
 };
 
 using TNotifyEvent = std::function<void(TComponent& Sender)>;
+// A key event's handler sets Key to 0 when it has acted on the key (the control then does not).
 using TKeyEvent = std::function<void(TComponent& Sender, uint16_t& Key, TShiftState Shift)>;
 using TMouseMoveEvent = std::function<void(TComponent& Sender, TShiftState Shift, int X, int Y)>;
 // Compare: negative puts Item1 first, positive Item2, zero leaves them to the sort.
@@ -127,6 +130,10 @@ class TControl : public TComponent {
   TControlPeer* Peer() const { return FPeer.get(); }
 
   // Entry points for backends (and the headless test driver): what the user did natively.
+  // A key went down (or repeats) while the control has the focus. The form sees it first when
+  // its KeyPreview is on, then the control (KeyDown). True when one of them acted on the key:
+  // the native widget must then not act on it as well.
+  bool NativeKeyDown(uint16_t Key, TShiftState Shift);
   virtual void NativeKeyUp(uint16_t Key, TShiftState Shift);
   virtual void NativeMouseMove(TShiftState Shift, int X, int Y);
   // The native widget took the keyboard focus: the control becomes the form's active control
@@ -145,6 +152,8 @@ class TControl : public TComponent {
   // its caption).
   virtual void AdjustBounds(TRect& R) { (void)R; }
   virtual void CaptionUpdated() {}  // after Caption() changed
+  // The control's own handling of a key going down; sets Key to 0 when it acted on it.
+  virtual void KeyDown(uint16_t& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   // False while the control's form is loading (see the layout notes above).
   bool LayoutActive() const;
   void RecordAnchors();
@@ -215,7 +224,10 @@ class TPanel : public TWinControl {
 class TSplitter : public TControl {
  public:
   using TControl::TControl;
-  int MinSize = 30;  // the resized control never gets smaller than this
+  // Neither the resized control nor the area left for the container's alClient control gets
+  // smaller than this by a drag.
+  int MinSize = 30;
+  TNotifyEvent OnMoved;  // a drag changed the resized control's size
   // Drags the bar by Delta design units (right or down positive), as the user would.
   void DragBy(int Delta);
   TControl* ResizedControl() const;
@@ -260,6 +272,8 @@ class TButton : public TControl {
   void Click();  // as the user would: raises OnClick
 
  protected:
+  // Enter on a focused button clicks it, as on every dialog (Space is the native widget's).
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
@@ -276,12 +290,20 @@ class TMemo : public TControl {
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
+// Files or folders dropped on a control from another program: their paths, in the order the
+// source gave them. Only local paths arrive (a backend drops links to other hosts or schemes).
+using TDropFilesEvent = std::function<void(TComponent& Sender, const TStringList& Paths)>;
+
 // Single-selection list of strings.
 class TListBox : public TControl {
  public:
   using TControl::TControl;
   bool CanFocus() const override { return Visible() && Enabled(); }
   int ItemHeight = 13;
+  // Takes files dropped from other programs (OnDropFiles), offering to copy or link them, never
+  // to move them. Read when the peer is made.
+  bool AcceptFiles = false;
+  TDropFilesEvent OnDropFiles;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::string& Item(int Index) const { return FItems.at(Index); }
@@ -296,8 +318,10 @@ class TListBox : public TControl {
   void SetItemIndex(int Value);                 // out of range: nothing selected
   bool Selected(int Index) const { return Index == FItemIndex && Index >= 0; }
 
-  // Backend entry point: the user selected the entry at Index (-1: none).
+  // Backend entry points: the user selected the entry at Index (-1: none); the user dropped
+  // files on the list (ignored unless AcceptFiles).
   void NativeSelect(int Index);
+  void NativeDropFiles(const TStringList& Paths);
 
  protected:
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
@@ -404,6 +428,15 @@ class TListView : public TControl {
   bool MultiSelect = true;
   bool RowSelect = true;  // the whole row is highlighted, not only the first cell
   TSortType SortType = TSortType::stData;
+  // A cell whose text is cut off shows the whole text in a tooltip under the pointer.
+  bool CellTips = false;
+
+  // The sort arrow in the column headers: the column it stands on (-1: none) and its
+  // direction. Only shown: the rows are ordered by OnCompare, whatever the arrow says, so the
+  // program sets both together. A column out of range is taken as none.
+  void SetSortIndicator(int Column, bool Ascending);
+  int SortIndicatorColumn() const { return FSortIndicatorColumn; }
+  bool SortIndicatorAscending() const { return FSortIndicatorAscending; }
 
   TListColumn& AddColumn(const std::string& Caption, int Width);
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
@@ -437,6 +470,7 @@ class TListView : public TControl {
   TLVCompareEvent OnCompare;
   TLVColumnClickEvent OnColumnClick;
   TNotifyEvent OnDblClick;
+  TKeyEvent OnKeyDown;  // the key went down or repeats; set Key to 0 to keep it from the widget
   TKeyEvent OnKeyUp;
   TMouseMoveEvent OnMouseMove;
 
@@ -449,6 +483,7 @@ class TListView : public TControl {
 
  protected:
   void CreatePeer() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 
  private:
@@ -478,6 +513,8 @@ class TListView : public TControl {
   bool FSelectionDirty = false;
   unsigned FGeneration = 1;
   int FLooseCount = 0;  // rows without data
+  int FSortIndicatorColumn = -1;
+  bool FSortIndicatorAscending = true;
 };
 
 // A timer that fires on the main thread.
@@ -529,6 +566,18 @@ class TForm : public TWinControl {
   TFont Font;
   uint32_t Color = 0;  // 0: the system colour of button surfaces
 
+  // The smallest client area the user can size the window to (0: no limit). The client size
+  // never goes below it through SetClientSize or NativeResize, and a smaller window is enlarged
+  // when the limit is set.
+  void SetMinClientSize(int Width, int Height);
+  int MinClientWidth() const { return FMinClientWidth; }
+  int MinClientHeight() const { return FMinClientHeight; }
+
+  // The form sees every key going down in its controls before they do (OnKeyDown), and can keep
+  // a key from them by setting it to 0.
+  bool KeyPreview = false;
+  TKeyEvent OnKeyDown;
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   // Raised once when the form is closed, by Close or by the user (NativeClosed). The
@@ -576,6 +625,7 @@ class TForm : public TWinControl {
   bool FCreated = false;
   bool FHandlesCreated = false;
   bool FShown = false;
+  int FMinClientWidth = 0, FMinClientHeight = 0;
 };
 
 // Deleting a form this way runs OnDestroy first, while the derived form and every control still

@@ -458,6 +458,18 @@ void TListView::NativeSelect(const std::vector<int>& Rows) {
   }
 }
 
+void TListView::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(*this, Key, Shift);
+}
+
+void TListView::SetSortIndicator(int Column, bool Ascending) {
+  if (Column < 0 || Column >= ColumnCount()) Column = -1;
+  if (Column == FSortIndicatorColumn && Ascending == FSortIndicatorAscending) return;
+  FSortIndicatorColumn = Column;
+  FSortIndicatorAscending = Ascending;
+  if (FPeer) FPeer->SortIndicatorChanged();
+}
+
 void TListView::NativeKeyUp(uint16_t Key, TShiftState Shift) {
   if (!OnKeyUp) return;
   uint16_t K = Key;

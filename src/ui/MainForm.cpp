@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/SearchUtils.h"
+#include "gui/Clipboard.h"
 #include "platform/FileSystem.h"
 #include "shell/PlatformShell.h"
 #include "shell/ShellActions.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr int ProgressMaximum = 1000;
 constexpr int TimerInterval = 250;  // ms between two looks at a running search
+
+// The smallest pane sizes that keep their controls usable. A folders pane narrower than
+// PaneMinWidth would put its Add button over its label, and a results pane that narrow still
+// shows the Name column and the status line whole. A names pane of PaneMinHeight holds a few
+// lines of names; a folders pane of it a few folders above its Search and Cancel buttons.
+// The splitters keep the panes on both their sides at least this large.
+constexpr int PaneMinWidth = 260;
+constexpr int PaneMinHeight = 115;
 
 const std::string RunningStatus = "Searching... ";
 const std::string FinalStatus = "Search complete. ";
@@ -102,6 +111,8 @@ void TForm1::CreateControls() {
   Panel2->SetTabOrder(1);
   Splitter2 = MakeControl<TSplitter>(this, "Splitter2", {305, 0, 5, 484});
   Splitter2->SetAlign(TAlign::alLeft);
+  Splitter2->MinSize = PaneMinWidth;
+  Splitter2->OnMoved = [this](TComponent& Sender) { SplitterMoved(Sender); };
   Panel3 = MakeControl<TPanel>(this, "Panel3", {310, 0, 431, 484});
   Panel3->SetAlign(TAlign::alClient);
   Panel3->SetTabOrder(0);
@@ -113,6 +124,8 @@ void TForm1::CreateControls() {
   Panel1->SetTabOrder(1);
   Splitter1 = MakeControl<TSplitter>(Panel2, "Splitter1", {0, 247, 305, 6});
   Splitter1->SetAlign(TAlign::alBottom);
+  Splitter1->MinSize = PaneMinHeight;
+  Splitter1->OnMoved = [this](TComponent& Sender) { SplitterMoved(Sender); };
   Panel4 = MakeControl<TPanel>(Panel2, "Panel4", {0, 0, 305, 247});
   Panel4->SetAlign(TAlign::alClient);
   Panel4->SetTabOrder(0);
@@ -138,6 +151,10 @@ void TForm1::CreateControls() {
   ListBox1->ItemHeight = 13;
   ListBox1->SetAccessibleName(Label2->Caption());
   ListBox1->SetTabOrder(5);
+  ListBox1->AcceptFiles = true;
+  ListBox1->OnDropFiles = [this](TComponent& Sender, const TStringList& Paths) {
+    ListBox1DropFiles(Sender, Paths);
+  };
   Button1 = Button(Panel1, "Button1", "Search", {8, 200, 75, 25}, akLeft | akBottom, 0,
                    &TForm1::Button1Click);
   Button2 = Button(Panel1, "Button2", "Cancel", {88, 200, 75, 25}, akLeft | akBottom, 1,
@@ -150,6 +167,7 @@ void TForm1::CreateControls() {
   ListView1->MultiSelect = true;
   ListView1->RowSelect = true;
   ListView1->SortType = TSortType::stData;
+  ListView1->CellTips = true;
   ListView1->AddColumn("Name", 150);
   ListView1->AddColumn("Location", 150);
   ListView1->AddColumn("Size", 75);
@@ -164,6 +182,9 @@ void TForm1::CreateControls() {
     ListView1ColumnClick(Sender, Column);
   };
   ListView1->OnDblClick = [this](TComponent& Sender) { ListView1DblClick(Sender); };
+  ListView1->OnKeyDown = [this](TComponent& Sender, uint16_t& Key, TShiftState Shift) {
+    ListView1KeyDown(Sender, Key, Shift);
+  };
   ListView1->OnKeyUp = [this](TComponent& Sender, uint16_t& Key, TShiftState Shift) {
     ListView1KeyUp(Sender, Key, Shift);
   };
@@ -183,6 +204,12 @@ void TForm1::CreateControls() {
   Timer1->SetEnabled(false);
   Timer1->SetInterval(TimerInterval);
   Timer1->OnTimer = [this](TComponent& Sender) { Timer1Timer(Sender); };
+
+  KeyPreview = true;
+  OnKeyDown = [this](TComponent& Sender, uint16_t& Key, TShiftState Shift) {
+    FormKeyDown(Sender, Key, Shift);
+  };
+  UpdateMinimumSize();
 }
 
 std::unique_ptr<TSearchThread> TForm1::CreateSearchThread() {
@@ -194,6 +221,8 @@ std::unique_ptr<TSearchThread> TForm1::CreateSearchThread() {
 
 void TForm1::FormCreate(TComponent&) {
   FSortOrder = 1;
+  // Hits arrive sorted by name, ascending, from the first search on: the arrow says so.
+  ShowSortOrder();
   InitializeDragDrop();
   FShellUtils = std::make_unique<TShellUtils>();
   FShellUtils->ShellInfo = CreateSystemShellInfo();
@@ -213,7 +242,18 @@ void TForm1::FormDestroy(TComponent&) {
 void TForm1::Button5Click(TComponent&) {
   if (!BrowseForFolder) return;
   WideString Path;
-  if (BrowseForFolder(Path)) ListBox1->AddItem(WideToNarrow(Path));
+  if (BrowseForFolder(Path)) AddFolder(WideToNarrow(Path));
+}
+
+void TForm1::AddFolder(const NarrowString& Folder) {
+  // No test for a folder already listed, or one inside another: a search walks each mention.
+  ListBox1->AddItem(Folder);
+}
+
+void TForm1::ListBox1DropFiles(TComponent&, const TStringList& Paths) {
+  TUpdateScope<TListBox> Update(*ListBox1);
+  for (const NarrowString& Path : Paths)
+    if (DirectoryExistsNarrow(Path)) AddFolder(Path);
 }
 
 void TForm1::Button3Click(TComponent&) {
@@ -244,6 +284,13 @@ void TForm1::Button1Click(TComponent&) {
   FShownCount = 0;
   // Start copies the folders; later changes of the folder list do not reach this search.
   Timer1->SetEnabled(FSearchThread->Start(Names, ListBox1->Items()));
+}
+
+void TForm1::FormKeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift) {
+  // Escape stops a search in progress, as Cancel does. When idle it is left to the control.
+  if (Key != vkEscape || (Shift & (ssCtrl | ssAlt)) || !Timer1->Enabled()) return;
+  Key = 0;
+  Button2Click(Sender);
 }
 
 void TForm1::Button2Click(TComponent&) {
@@ -312,6 +359,11 @@ void TForm1::ListView1ColumnClick(TComponent&, TListColumn& Column) {
   else
     FSortColumn = Column.Index;
   ListView1->AlphaSort();
+  ShowSortOrder();
+}
+
+void TForm1::ShowSortOrder() {
+  ListView1->SetSortIndicator(FSortColumn, FSortOrder > 0);
 }
 
 void TForm1::ListView1DblClick(TComponent&) {
@@ -325,6 +377,26 @@ void TForm1::ListView1DblClick(TComponent&) {
   const TOpenResult Result = ShellOpen(Hit->FullPath, Hit->Folder);
   if (Result != TOpenResult::Opened && ShowMessage)
     ShowMessage(OpenFailureText(Result, Hit->FullPath));
+}
+
+void TForm1::ListView1KeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift) {
+  const bool Plain = !(Shift & (ssShift | ssCtrl | ssAlt));
+  const bool CtrlOnly = (Shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl;
+  if (CtrlOnly && (Key == 'C' || Key == vkInsert)) {
+    // Also with nothing selected the key is ours: the list widget would copy a cell of its own.
+    Key = 0;
+    const std::vector<WideString> Paths = SelectedPaths(*ListView1);
+    if (Paths.empty() || !ClipboardSetText) return;
+    WideString Text;
+    for (const WideString& Path : Paths) {
+      if (!Text.empty()) Text += u"\r\n";
+      Text += Path;
+    }
+    ClipboardSetText(Text);
+  } else if (Plain && Key == vkReturn) {
+    Key = 0;
+    ListView1DblClick(Sender);
+  }
 }
 
 void TForm1::ListView1KeyUp(TComponent&, uint16_t& Key, TShiftState) {
@@ -343,6 +415,17 @@ void TForm1::ListView1MouseMove(TComponent&, TShiftState Shift, int X, int Y) {
   ShellDragFiles(SelectedPaths(*ListView1));
   // Files the receiver moved away leave the list. A folder counts as still there, as for Delete.
   RemoveVanishedSelectedRows();
+}
+
+void TForm1::SplitterMoved(TComponent&) {
+  UpdateMinimumSize();
+}
+
+void TForm1::UpdateMinimumSize() {
+  // The folders pane keeps its width and height when the window shrinks (only the splitters
+  // change them); the names pane above it and the results pane beside it take the rest.
+  SetMinClientSize(Panel2->Width() + Splitter2->Width() + PaneMinWidth,
+                   Panel1->Height() + Splitter1->Height() + PaneMinHeight);
 }
 
 void TForm1::RemoveVanishedSelectedRows() {

@@ -70,6 +70,15 @@ class TForm1 : public TForm {
   void ListView1DblClick(TComponent& Sender);  // open the first selected hit
   void ListView1KeyUp(TComponent& Sender, uint16_t& Key, TShiftState Shift);     // Delete
   void ListView1MouseMove(TComponent& Sender, TShiftState Shift, int X, int Y);  // drag out
+  // Ctrl+C (or Ctrl+Insert) copies the selected hits' full paths, one per line; Enter opens
+  // the first selected hit, as a double click does.
+  void ListView1KeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift);
+  // Folders dropped from a file manager join the folder list as Add adds them; files are left.
+  void ListBox1DropFiles(TComponent& Sender, const TStringList& Paths);
+  // Every key going down in the window, first (KeyPreview): Escape stops a running search.
+  void FormKeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift);
+  // A splitter moved: the window's minimum size follows the panes' new sizes.
+  void SplitterMoved(TComponent& Sender);
 
   // Read-only views of the window's state, for tests and diagnostics.
   TSearchThread* SearchThread() const { return FSearchThread.get(); }
@@ -84,6 +93,13 @@ class TForm1 : public TForm {
 
  private:
   void CreateControls();
+  // Appends a folder to the search folders (Add, and folders dropped on the list).
+  void AddFolder(const NarrowString& Folder);
+  // The result list's sort arrow shows FSortColumn and FSortOrder.
+  void ShowSortOrder();
+  // The smallest client area in which every control keeps a usable size, for the panes' current
+  // sizes (the splitters change them).
+  void UpdateMinimumSize();
   // Removes, last to first, the selected rows whose path names neither an existing file nor an
   // existing folder (after a delete or a drag).
   void RemoveVanishedSelectedRows();

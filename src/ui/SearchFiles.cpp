@@ -2,12 +2,15 @@
 // Windows; CMake links the one). No command line of its own (Qt may take its standard options
 // from argv).
 #include "gui/Application.h"
+#include "gui/Clipboard.h"
 #include "shell/PlatformShell.h"
 #include "ui/MainForm.h"
 
 int main(int argc, char** argv) {
-  // The folder picker and the shell actions are in place before any window exists.
+  // The folder picker, the shell actions and the clipboard are in place before any window
+  // exists.
   InstallPlatformShell();
+  ClipboardSetText = &PlatformClipboardSetText;
   TApplication App(argc, argv);
   App.SetTitle(MainFormCaption);
   // Declared after App: the form goes first, running FormDestroy (which waits for a running

@@ -175,8 +175,71 @@ TEST(Keys, KeysGoToTheFocusedControlOnly) {
   EXPECT_EQ(Keys, (std::vector<uint16_t>{vkTab, vkDelete}));
 }
 
+// A key going down reaches the form first (with KeyPreview), then the focused control; whoever
+// sets the key to 0 keeps it from the rest and from the native widget.
+TEST(Keys, TheFormPreviewsKeysGoingDownAndAHandlerCanKeepThem) {
+  THeadlessSession Session;
+  auto Form = CreateForm<TPaneForm>();
+  std::vector<std::string> Log;
+  Form->OnKeyDown = [&](TComponent& Sender, uint16_t& Key, TShiftState) {
+    Log.push_back((&Sender == Form.get() ? "form " : "other ") + std::to_string(Key));
+    if (Key == vkEscape) Key = 0;
+  };
+  Form->ListView1->OnKeyDown = [&](TComponent&, uint16_t& Key, TShiftState Shift) {
+    Log.push_back("list " + std::to_string(Key));
+    if (Key == 'C' && Shift == ssCtrl) Key = 0;
+  };
+  int Clicks = 0;
+  Form->Button1->OnClick = [&](TComponent&) { ++Clicks; };
+
+  Form->ListView1->SetFocus();
+  EXPECT_TRUE(Headless::PressKey(*Form, 'C', ssCtrl));  // kept by the list's handler
+  EXPECT_FALSE(Headless::PressKey(*Form, vkEscape));    // no preview: the list's, not kept
+  Form->KeyPreview = true;
+  EXPECT_TRUE(Headless::PressKey(*Form, vkEscape));  // kept by the form: the list never sees it
+  EXPECT_TRUE(Headless::PressKey(*Form, 'C', ssCtrl));
+  EXPECT_EQ(Log, (std::vector<std::string>{"list 67", "list 27", "form 27", "form 67", "list 67"}));
+
+  // Enter clicks a focused button (not with Ctrl or Alt held); the form saw it first.
+  Log.clear();
+  Form->Button1->SetFocus();
+  EXPECT_TRUE(Headless::PressKey(*Form, vkReturn));
+  EXPECT_FALSE(Headless::PressKey(*Form, vkReturn, ssAlt));
+  EXPECT_FALSE(Headless::PressKey(*Form, vkSpace));  // the native button's own key
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Log, (std::vector<std::string>{"form 13", "form 13", "form 32"}));
+  // A key the form keeps never reaches the button.
+  Form->OnKeyDown = [](TComponent&, uint16_t& Key, TShiftState) { Key = 0; };
+  EXPECT_TRUE(Headless::PressKey(*Form, vkReturn));
+  EXPECT_EQ(Clicks, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // List box
+
+class TDropForm : public TPaneForm {
+ public:
+  TDropForm() { ListBox1->AcceptFiles = true; }
+};
+
+TEST(ListBox, DroppedFilesReachTheHandlerOnlyWhenItAcceptsThem) {
+  THeadlessSession Session;
+  std::vector<TStringList> Drops;
+  auto Record = [&](TComponent&, const TStringList& Paths) { Drops.push_back(Paths); };
+
+  auto Refusing = CreateForm<TPaneForm>();
+  Refusing->ListBox1->OnDropFiles = Record;
+  EXPECT_FALSE(Headless::DropFiles(*Refusing->ListBox1, {"/a"}));
+  Refusing->ListBox1->NativeDropFiles({"/a"});  // a peer that reports one anyway
+  EXPECT_TRUE(Drops.empty());
+
+  auto Accepting = CreateForm<TDropForm>();
+  Accepting->ListBox1->OnDropFiles = Record;
+  EXPECT_TRUE(Headless::PeerOf(*Accepting->ListBox1)->AcceptsDrops);
+  EXPECT_TRUE(Headless::DropFiles(*Accepting->ListBox1, {"/b", "/a b", "/b"}));
+  EXPECT_TRUE(Headless::DropFiles(*Accepting->ListBox1, {}));  // nothing to report
+  EXPECT_EQ(Drops, (std::vector<TStringList>{{"/b", "/a b", "/b"}}));
+}
 
 TEST(ListBox, EntriesAndTheSelectedIndex) {
   THeadlessSession Session;

@@ -176,6 +176,48 @@ TEST_P(LayoutTest, SplittersStopAtMinSizeOnBothSides) {
   }
 }
 
+TEST_P(LayoutTest, AMovedSplitterSaysSo) {
+  int Moves = 0;
+  Form->Splitter1->OnMoved = [&](TComponent& Sender) {
+    EXPECT_EQ(&Sender, Form->Splitter1);
+    ++Moves;
+  };
+  Headless::DragSplitter(*Form->Splitter1, -40);
+  EXPECT_EQ(Moves, 1);
+  Headless::DragSplitter(*Form->Splitter1, 5000);  // to MinSize
+  EXPECT_EQ(Moves, 2);
+  Headless::DragSplitter(*Form->Splitter1, 10);  // held at MinSize: nothing moved
+  EXPECT_EQ(Moves, 2);
+}
+
+TEST_P(LayoutTest, TheWindowKeepsItsMinimumClientSize) {
+  THeadlessPeer& Window = *Headless::PeerOf(*Form);
+  // Set on a smaller window, the limit enlarges it; the native window is told of both.
+  Headless::Resize(*Form, 600, 400);
+  Form->SetMinClientSize(650, 300);
+  EXPECT_EQ(Form->ClientWidth(), 650);
+  EXPECT_EQ(Form->ClientHeight(), 400);
+  EXPECT_EQ(Window.MinClientWidth, 650);
+  EXPECT_EQ(Window.MinClientHeight, 300);
+  EXPECT_EQ(Window.Bounds, Form->Bounds());
+  EXPECT_EQ(Form->ListView1->Width(), 650 - 310 - 8);
+
+  // Neither the program nor a platform that lets the window get smaller goes below it.
+  Form->SetClientSize(100, 100);
+  EXPECT_EQ(Form->ClientWidth(), 650);
+  EXPECT_EQ(Form->ClientHeight(), 300);
+  Form->NativeResize(640, 250);
+  EXPECT_EQ(Form->ClientWidth(), 650);
+  EXPECT_EQ(Form->ClientHeight(), 300);
+  Headless::Resize(*Form, 900, 700);  // above it, sizes are free
+  EXPECT_EQ(Form->ClientWidth(), 900);
+
+  Form->SetMinClientSize(0, 0);
+  Headless::Resize(*Form, 100, 50);
+  EXPECT_EQ(Form->ClientWidth(), 100);
+  EXPECT_EQ(Window.MinClientWidth, 0);
+}
+
 // The layer tracks a drag from the pointer positions a peer reports: the bar follows the
 // pointer's offset from where the button went down, stops at MinSize, and picks up again where
 // the pointer is when it comes back (no drift from the steps that were held back).

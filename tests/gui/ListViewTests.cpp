@@ -614,6 +614,25 @@ TEST_F(ListViewTest, GetItemAtUsesTheWidgetsHitTest) {
   EXPECT_EQ(CellOf(*List->GetItemAt(P.X, P.Y)).Key, 10);
 }
 
+TEST_F(ListViewTest, TheSortArrowIsShownAsTheProgramSetsIt) {
+  THeadlessPeer& Peer = *Headless::PeerOf(*List);
+  EXPECT_EQ(List->SortIndicatorColumn(), -1);  // none until the program sets one
+  EXPECT_EQ(Peer.SortColumn, -1);
+  const struct {
+    int Column;
+    bool Ascending;
+    int Shown;  // columns out of range show none
+  } Cases[] = {{1, false, 1}, {1, true, 1}, {0, true, 0}, {2, true, -1}, {-3, false, -1}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Column);
+    List->SetSortIndicator(Case.Column, Case.Ascending);
+    EXPECT_EQ(List->SortIndicatorColumn(), Case.Shown);
+    EXPECT_EQ(List->SortIndicatorAscending(), Case.Ascending);
+    EXPECT_EQ(Peer.SortColumn, Case.Shown);
+    EXPECT_EQ(Peer.SortAscending, Case.Ascending);
+  }
+}
+
 TEST_F(ListViewTest, UserActionsReachTheHandlers) {
   for (int Key : {1, 2})
     Add(Key);

@@ -68,6 +68,10 @@ void TStandIns::Drag(const std::vector<WideString>& Paths) {
   MoveChosen(S, Paths);
 }
 
+void TStandIns::Copy(const WideString& Text) {
+  Get().Copies.push_back(Text);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void MainFormTest::SetUp() {
@@ -78,6 +82,7 @@ void MainFormTest::SetUp() {
   ShowMessage = &TStandIns::Message;
   ShellDelete = &TStandIns::Delete;
   ShellDragFiles = &TStandIns::Drag;
+  ClipboardSetText = &TStandIns::Copy;
   Form = CreateForm<TTestForm1>();
 }
 
@@ -92,6 +97,7 @@ void MainFormTest::TearDown() {
   ShowMessage = nullptr;
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
+  ClipboardSetText = nullptr;
 }
 
 THeadlessPeer& MainFormTest::PeerOf(const TControl& Control) {

@@ -16,6 +16,7 @@
 
 #include "FolderGate.h"
 #include "TempTree.h"
+#include "gui/Clipboard.h"
 #include "gui/headless/HeadlessBackend.h"
 #include "shell/ShellActions.h"
 #include "shell/sysDialogs.h"
@@ -53,12 +54,15 @@ struct TStandIns {
   bool DeleteResult = true;
   TTempTree* Tree = nullptr;
 
+  std::vector<WideString> Copies;  // texts put on the clipboard, in order
+
   static TStandIns& Get();
   static bool Pick(WideString& Path);
   static TOpenResult Open(const WideString& Path, const WideString& Folder);
   static void Message(const WideString& Text);
   static bool Delete(const std::vector<WideString>& Paths);
   static void Drag(const std::vector<WideString>& Paths);
+  static void Copy(const WideString& Text);
 };
 
 class MainFormTest : public ::testing::Test {

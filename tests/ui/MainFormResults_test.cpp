@@ -1,6 +1,8 @@
 // Commands on the result list: sorting by column, open, Delete, dragging rows out.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,12 +57,18 @@ TEST_F(ResultSortTest, ColumnClicksChooseTheColumnAndToggleTheDirection) {
       {rcLocation, rcLocation, -1, {"readme.txt", "a.txt", "readme", "B.txt"}},
       {rcLocation, rcLocation, 1, {"readme", "B.txt", "a.txt", "readme.txt"}},
   };
+  // The header's arrow shows the sort the rows are in: by name, ascending, from the start.
+  const THeadlessPeer& List = PeerOf(*F().ListView1);
+  EXPECT_EQ(List.SortColumn, rcName);
+  EXPECT_TRUE(List.SortAscending);
   for (const auto& Click : Clicks) {
     SCOPED_TRACE(::testing::PrintToString(Click.Order));
     ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, Click.Column));
     EXPECT_EQ(F().SortColumn(), Click.SortColumn);
     EXPECT_EQ(F().SortOrder(), Click.SortOrder);
     EXPECT_EQ(Names(), Click.Order);
+    EXPECT_EQ(List.SortColumn, Click.SortColumn);
+    EXPECT_EQ(List.SortAscending, Click.SortOrder > 0);
   }
 }
 
@@ -151,6 +159,77 @@ class ResultCommandsTest : public MainFormTest {
     Headless::MouseMove(*F().ListView1, Shift, At.X, At.Y);
   }
 };
+
+TEST_F(ResultCommandsTest, CtrlCCopiesTheSelectedPathsOnePerLineInListOrder) {
+  SearchSample();
+  ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, rcName));  // descending: f.dir first
+  Select({4, 0, 2});                                           // b.txt, f.dir, d.txt
+  const WideString Expected =
+      PathOf("f.dir") + u"\r\n" + PathOf("d.txt") + u"\r\n" + PathOf("b.txt");
+  const struct {
+    uint16_t Key;
+    TShiftState Shift;
+    bool Copies;
+  } Cases[] = {
+      {'C', ssCtrl, true}, {vkInsert, ssCtrl, true},  // the older copy key
+      {'C', 0, false},     {'C', ssCtrl | ssShift, false}, {'C', ssCtrl | ssAlt, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(::testing::Message() << Case.Key << " with " << Case.Shift);
+    Stand.Copies.clear();
+    F().ListView1->SetFocus();
+    EXPECT_EQ(Headless::PressKey(F(), Case.Key, Case.Shift), Case.Copies);
+    EXPECT_EQ(Stand.Copies,
+              Case.Copies ? std::vector<WideString>{Expected} : std::vector<WideString>{});
+  }
+  // One row: its path alone, no line break after it. None: the clipboard keeps what it had,
+  // and the key stays the form's (the widget would copy a cell of its own).
+  Stand.Copies.clear();
+  Select({3});
+  KeyInList('C', ssCtrl);
+  EXPECT_EQ(Stand.Copies, (std::vector<WideString>{PathOf("c.txt")}));
+  Select({});
+  EXPECT_TRUE(Headless::PressKey(F(), 'C', ssCtrl));
+  EXPECT_EQ(Stand.Copies.size(), 1u);
+  EXPECT_EQ(F().ListView1->Count(), 6);  // nothing else happened to the rows
+
+  ClipboardSetText = nullptr;  // no clipboard installed: copying does nothing
+  Select({0});
+  EXPECT_TRUE(Headless::PressKey(F(), 'C', ssCtrl));
+}
+
+TEST_F(ResultCommandsTest, CopiedPathsAreExactWhateverTheirCharacters) {
+  // Made from wide names: the test's narrow text is UTF-8, which is not every system's.
+  namespace fs = std::filesystem;
+  const fs::path Data = fs::path(Tree.Folder("data"));
+  for (const char16_t* Folder : {u"Données", u"日本"}) {
+    fs::create_directories(Data / fs::path(Folder));
+    std::ofstream(Data / fs::path(Folder) / "readme.txt");
+  }
+  AddFolder(Tree.Path("data"));
+  Search("readme.txt");
+  Finish();
+  ASSERT_EQ(F().ListView1->Count(), 2);
+  Select({0, 1});
+  KeyInList('C', ssCtrl);
+  ASSERT_EQ(Stand.Copies.size(), 1u);
+  EXPECT_EQ(Stand.Copies[0], Hit(0).FullPath + u"\r\n" + Hit(1).FullPath);
+  EXPECT_NE(Stand.Copies[0].find(u"Données"), WideString::npos);
+  EXPECT_NE(Stand.Copies[0].find(u"日本"), WideString::npos);
+}
+
+TEST_F(ResultCommandsTest, EnterOpensTheFirstSelectedRowAsADoubleClickDoes) {
+  SearchSample();
+  F().ListView1->SetFocus();
+  EXPECT_TRUE(Headless::PressKey(F(), vkReturn));  // nothing selected: nothing to open
+  EXPECT_TRUE(Stand.Opens.empty());
+  Select({3, 1});
+  EXPECT_TRUE(Headless::PressKey(F(), vkReturn));
+  ASSERT_EQ(Stand.Opens.size(), 1u);
+  EXPECT_EQ(Stand.Opens[0].Path, PathOf("b.txt"));
+  EXPECT_FALSE(Headless::PressKey(F(), vkReturn, ssAlt));  // not with a modifier
+  EXPECT_EQ(Stand.Opens.size(), 1u);
+}
 
 TEST_F(ResultCommandsTest, DoubleClickOpensTheFirstSelectedRow) {
   SearchSample();

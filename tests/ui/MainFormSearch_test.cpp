@@ -240,6 +240,41 @@ TEST_F(MainFormTest, CancelStopsTheWalkAndTheNextTickShowsTheFinalStatus) {
   EXPECT_EQ(std::count(Locations.begin(), Locations.end(), Tree.Path("data")), 1);
 }
 
+TEST_F(MainFormTest, EscapeStopsARunningSearchAsCancelDoes) {
+  // Idle: the key is left to the focused control, and nothing happens.
+  F().Memo1->SetFocus();
+  EXPECT_FALSE(Headless::PressKey(F(), vkEscape));
+  EXPECT_EQ(F().SearchThread(), nullptr);
+
+  Tree.File("data/hit.txt");
+  Tree.File("data/a/hit.txt");
+  Tree.File("data/b/hit.txt");
+  AddFolder(Tree.Path("data"));
+  SearchGated("hit.txt");
+  Step();  // data listed; the worker waits before its first subfolder
+  // The focus is anywhere in the window: the form sees the key first.
+  F().ListView1->SetFocus();
+  // Cancel waits for the worker, which waits in the gate: a helper opens it. A cancelled walk
+  // stops after the folder it is listing, so it never reaches the last subfolder; a walk that
+  // was not cancelled would list every folder and find three hits.
+  std::thread Release([Gate = F().Gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Gate->Open();
+  });
+  EXPECT_TRUE(Headless::PressKey(F(), vkEscape));
+  Release.join();
+  EXPECT_FALSE(F().SearchThread()->IsRunning());
+  EXPECT_EQ(Tick(), 1);
+  EXPECT_FALSE(F().Timer1->Enabled());
+  EXPECT_LT(F().ListView1->Count(), 3);
+  EXPECT_EQ(Status(),
+            "Search complete. " + std::to_string(F().ListView1->Count()) + " file(s) found");
+  EXPECT_FALSE(F().Closed());
+
+  // Idle again: Escape is the control's once more.
+  EXPECT_FALSE(Headless::PressKey(F(), vkEscape));
+}
+
 TEST_F(MainFormTest, HitsArriveInSortedPlaceUnderADescendingSizeSort) {
   const std::uintmax_t Sizes[] = {20, 5, 100, 1, 50, 7, 3000, 100, 0};
   Tree.File("data/a.dat", Sizes[0]);

@@ -1,4 +1,5 @@
 // The window as it starts, its layout and keyboard order, and the folder list commands.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,36 @@ TEST_F(MainFormTest, KeyboardOrder) {
   EXPECT_EQ(F().ActiveControl(), F().ListBox1);
 }
 
+TEST_F(MainFormTest, EnterOnAFocusedButtonClicksItAndNeverClosesTheWindow) {
+  const std::string Docs = Tree.Folder("docs");
+  Stand.Picks.push_back(NarrowToWide(Docs));
+  F().Button5->SetFocus();
+  EXPECT_TRUE(Headless::PressKey(F(), vkReturn));  // Add
+  EXPECT_EQ(Stand.PickCalls, 1);
+  EXPECT_EQ(F().ListBox1->Items(), TStringList{Docs});
+
+  // In the memo Enter is the memo's: a new line, no click anywhere.
+  F().Memo1->SetFocus();
+  EXPECT_FALSE(Headless::PressKey(F(), vkReturn));
+  EXPECT_EQ(Stand.PickCalls, 1);
+  // With Ctrl or Alt held it is not a click either.
+  F().Button4->SetFocus();
+  EXPECT_FALSE(Headless::PressKey(F(), vkReturn, ssCtrl));
+  EXPECT_EQ(F().ListBox1->Count(), 1);
+  EXPECT_TRUE(Headless::PressKey(F(), vkReturn));  // Clear
+  EXPECT_EQ(F().ListBox1->Count(), 0);
+
+  // Neither Enter nor Escape anywhere ends the window.
+  for (TControl* Control : F().TabOrderList()) {
+    if (Control == F().Button5) continue;  // would ask the picker again
+    Control->SetFocus();
+    Headless::PressKey(F(), vkReturn);
+    Headless::PressKey(F(), vkEscape);
+  }
+  EXPECT_FALSE(F().Closed());
+  EXPECT_FALSE(PeerOf(F()).CloseRequested);
+}
+
 TEST_F(MainFormTest, AccessibleNames) {
   const struct {
     TControl* Control;
@@ -228,6 +259,103 @@ TEST_F(MainFormTest, ClearEmptiesTheFolderList) {
   ASSERT_TRUE(Headless::Click(*F().Button4));
   EXPECT_EQ(F().ListBox1->Count(), 0);
   EXPECT_EQ(PeerOf(*F().ListBox1).Items, TStringList{});
+}
+
+TEST_F(MainFormTest, FoldersDroppedOnTheFolderListAreAddedAsAddAddsThem) {
+  const std::string Docs = Tree.Folder("docs");
+  const std::string Src = Tree.Folder("src");
+  const std::string Notes = Tree.File("notes.txt");
+  AddFolder(Src);
+  EXPECT_TRUE(PeerOf(*F().ListBox1).AcceptsDrops);
+
+  // Folders in the order dropped, after what was there; files and what does not exist are left
+  // out; a folder listed already is listed again, as Add would list it.
+  ASSERT_TRUE(Headless::DropFiles(*F().ListBox1, {Notes, Docs, Tree.Path("gone"), Src}));
+  const TStringList Expected{Src, Docs, Src};
+  EXPECT_EQ(F().ListBox1->Items(), Expected);
+  EXPECT_EQ(PeerOf(*F().ListBox1).Items, Expected);
+
+  ASSERT_TRUE(Headless::DropFiles(*F().ListBox1, {Notes}));  // only a file: nothing changes
+  EXPECT_EQ(F().ListBox1->Items(), Expected);
+  EXPECT_EQ(Stand.PickCalls, 1);  // the picker is never asked
+}
+
+// Every control keeps a usable size: inside its container, clear of its neighbours, and large
+// enough for a few lines, rows or folders.
+void ExpectUsable(TForm1& F) {
+  std::function<void(const TWinControl&)> InsideItsContainer = [&](const TWinControl& Container) {
+    for (const auto& Child : Container.Controls()) {
+      SCOPED_TRACE(Child->Name);
+      const TRect& R = Child->Bounds();
+      // The memo's bottom edge lies 4 below its pane's by design (clipped there).
+      const int Overhang = Child.get() == F.Memo1 ? 4 : 0;
+      EXPECT_GE(R.Left, 0);
+      EXPECT_GE(R.Top, 0);
+      EXPECT_LE(R.Left + R.Width, Container.ClientWidth());
+      EXPECT_LE(R.Top + R.Height, Container.ClientHeight() + Overhang);
+      EXPECT_GT(R.Width, 0);
+      EXPECT_GT(R.Height, 0);
+      if (auto* Inner = dynamic_cast<const TWinControl*>(Child.get())) InsideItsContainer(*Inner);
+    }
+  };
+  InsideItsContainer(F);
+
+  auto Right = [](const TControl* C) { return C->Left() + C->Width(); };
+  auto Bottom = [](const TControl* C) { return C->Top() + C->Height(); };
+  EXPECT_LE(Right(F.Label2), F.Button5->Left());
+  EXPECT_LE(Right(F.Button5), F.Button3->Left());
+  EXPECT_LE(Right(F.Button3), F.Button4->Left());
+  EXPECT_LE(Bottom(F.Label3), F.Memo1->Top());
+  EXPECT_LE(Bottom(F.Button4), F.ListBox1->Top());
+  EXPECT_LE(Bottom(F.ListBox1), F.Button1->Top());
+  EXPECT_LE(Bottom(F.Label1), F.ListView1->Top());
+  EXPECT_LE(Bottom(F.ListView1), F.ProgressBar1->Top());
+
+  constexpr int Line = 13;  // a line of the design font
+  EXPECT_GE(F.Memo1->Height() - 4, 3 * Line);
+  EXPECT_GE(F.ListBox1->Height(), 3 * F.ListBox1->ItemHeight);
+  EXPECT_GE(F.ListView1->Width(), F.ListView1->Column(0).Width);
+  EXPECT_GE(F.ListView1->Height(), THeadlessPeer::HeaderHeight + 3 * THeadlessPeer::RowHeight);
+  // The longest status line the window shows fits its pane.
+  EXPECT_LE(Right(F.Label1) + 8, F.Panel3->Width())
+      << TextWidth(F.Font, "Search complete. 1000000 file(s) found");
+}
+
+TEST_F(MainFormTest, TheWindowCannotShrinkBelowUsableControls) {
+  // The design size lies above the limit, and the native window knows the limit.
+  EXPECT_LE(F().MinClientWidth(), 741);
+  EXPECT_LE(F().MinClientHeight(), 484);
+  EXPECT_EQ(PeerOf(F()).MinClientWidth, F().MinClientWidth());
+  EXPECT_EQ(PeerOf(F()).MinClientHeight, F().MinClientHeight());
+  F().Label1->SetCaption("Search complete. 1000000 file(s) found");
+
+  // The limit follows the panes that the splitters size.
+  const struct {
+    const char* What;
+    TSplitter* Splitter;
+    int Delta;
+  } Cases[] = {
+      {"design panes", nullptr, 0},
+      {"folders pane widened to the limit", F().Splitter2, 2000},
+      {"folders pane narrowed to the limit", F().Splitter2, -2000},
+      {"folders pane raised to the limit", F().Splitter1, -2000},
+      {"folders pane lowered to the limit", F().Splitter1, 2000},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Headless::Resize(F(), 1400, 1000);
+    if (Case.Splitter) Headless::DragSplitter(*Case.Splitter, Case.Delta);
+    Headless::Resize(F(), 100, 50);
+    EXPECT_EQ(F().ClientWidth(), F().MinClientWidth());
+    EXPECT_EQ(F().ClientHeight(), F().MinClientHeight());
+    EXPECT_EQ(PeerOf(F()).MinClientWidth, F().MinClientWidth());
+    EXPECT_EQ(PeerOf(F()).MinClientHeight, F().MinClientHeight());
+    ExpectUsable(F());
+    // A platform that reports a smaller window still gets the layout of the limit.
+    F().NativeResize(10, 10);
+    EXPECT_EQ(F().ClientWidth(), F().MinClientWidth());
+    EXPECT_EQ(F().ClientHeight(), F().MinClientHeight());
+  }
 }
 
 TEST_F(MainFormTest, FolderCommandsDuringASearchDoNotReachIt) {

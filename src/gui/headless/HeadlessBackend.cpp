@@ -15,7 +15,11 @@ THeadlessPeer::THeadlessPeer(TControl& Control) : FControl(Control) {
   ItemIndexChanged();
   PositionChanged();
   ColumnsChanged();
+  SortIndicatorChanged();
+  ConstraintsChanged();
   RowCount = ControlRowCount();
+  if (const auto* List = dynamic_cast<const TListView*>(&FControl)) CellTips = List->CellTips;
+  if (const auto* Box = dynamic_cast<const TListBox*>(&FControl)) AcceptsDrops = Box->AcceptFiles;
 }
 
 void THeadlessPeer::Error(const std::string& What) {
@@ -138,6 +142,20 @@ void THeadlessPeer::RowChanged(int Index) {
 void THeadlessPeer::SelectionChanged() {
   ++Notified.Selection;
   CheckRowCount("selection changed");
+}
+
+void THeadlessPeer::SortIndicatorChanged() {
+  if (const auto* List = dynamic_cast<const TListView*>(&FControl)) {
+    SortColumn = List->SortIndicatorColumn();
+    SortAscending = List->SortIndicatorAscending();
+  }
+}
+
+void THeadlessPeer::ConstraintsChanged() {
+  if (const auto* Form = dynamic_cast<const TForm*>(&FControl)) {
+    MinClientWidth = Form->MinClientWidth();
+    MinClientHeight = Form->MinClientHeight();
+  }
 }
 
 int THeadlessPeer::ItemAt(int X, int Y) const {
@@ -309,13 +327,23 @@ void MouseMove(TControl& Control, TShiftState Shift, int X, int Y) {
   if (Reachable(Control)) Control.NativeMouseMove(Shift, X, Y);
 }
 
-void PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
-  if (Key == vkTab) Form.SelectNext(!(Shift & ssShift));
-  if (TControl* Target = Form.ActiveControl()) Target->NativeKeyUp(Key, Shift);
+bool PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
+  TControl* Target = Form.ActiveControl();
+  const bool Consumed = (Target ? *Target : static_cast<TControl&>(Form)).NativeKeyDown(Key, Shift);
+  if (!Consumed && Key == vkTab) Form.SelectNext(!(Shift & ssShift));
+  if (TControl* Focused = Form.ActiveControl()) Focused->NativeKeyUp(Key, Shift);
+  return Consumed;
 }
 
 void PressTab(TForm& Form, bool Forward) {
   PressKey(Form, vkTab, Forward ? 0 : ssShift);
+}
+
+bool DropFiles(TListBox& List, const TStringList& Paths) {
+  THeadlessPeer* Peer = PeerOf(List);
+  if (!Reachable(List) || !Peer || !Peer->AcceptsDrops) return false;
+  List.NativeDropFiles(Paths);
+  return true;
 }
 
 std::vector<TTimer*> EnabledTimers(const TForm& Form) {
@@ -336,6 +364,10 @@ int FireTimers(TForm& Form) {
 }
 
 void Resize(TForm& Form, int ClientWidth, int ClientHeight) {
+  if (THeadlessPeer* Peer = PeerOf(Form)) {
+    ClientWidth = std::max(ClientWidth, Peer->MinClientWidth);
+    ClientHeight = std::max(ClientHeight, Peer->MinClientHeight);
+  }
   Form.NativeResize(ClientWidth, ClientHeight);
   if (THeadlessPeer* Peer = PeerOf(Form)) Peer->Bounds = Form.Bounds();
 }

@@ -40,6 +40,7 @@ class THeadlessPeer : public TControlPeer {
   // List box.
   TStringList Items;
   int ItemIndex = -1;
+  bool AcceptsDrops = false;
 
   // Progress bar.
   int Position = 0, Min = 0, Max = 0;
@@ -51,10 +52,14 @@ class THeadlessPeer : public TControlPeer {
   struct TRowCounts {
     int Inserted = 0, Removed = 0, Reordered = 0, Moved = 0, Changed = 0, Selection = 0;
   } Notified;
-  int AnchorRow = -1;  // the row a shift-click extends from (Headless::ClickRow)
+  int AnchorRow = -1;   // the row a shift-click extends from (Headless::ClickRow)
+  int SortColumn = -1;  // the header's sort arrow: its column (-1: none) and direction
+  bool SortAscending = true;
+  bool CellTips = false;
 
   // Form.
   bool Showing = false, CloseRequested = false;
+  int MinClientWidth = 0, MinClientHeight = 0;  // the window's sizing limit
 
   // Notifications that did not agree with the control's state, in words. Tests expect none.
   std::vector<std::string> Errors;
@@ -79,9 +84,11 @@ class THeadlessPeer : public TControlPeer {
   void RowMoved(int From, int To) override;
   void RowChanged(int Index) override;
   void SelectionChanged() override;
+  void SortIndicatorChanged() override;
   int ItemAt(int X, int Y) const override;
   void Show() override;
   void Close() override;
+  void ConstraintsChanged() override;
 
  private:
   void Error(const std::string& What);
@@ -160,9 +167,12 @@ bool ClickColumn(TListView& List, int Column);
 TPoint RowPoint(const TListView& List, int Row);
 void MouseMove(TControl& Control, TShiftState Shift, int X, int Y);
 
-// Presses and releases a key in the form's focused control (its KeyUp event). Tab (Shift+Tab
-// backwards) first moves the focus, as the window would on the key going down.
-void PressKey(TForm& Form, uint16_t Key, TShiftState Shift = 0);
+// Presses and releases a key in the form's focused control (the form itself when none has the
+// focus), as a native peer reports it: the key going down (NativeKeyDown: the form's preview,
+// then the control), then, unless that consumed it, Tab (Shift+Tab backwards) moves the focus;
+// then the release in the focused control (its KeyUp event). True when the key going down was
+// consumed.
+bool PressKey(TForm& Form, uint16_t Key, TShiftState Shift = 0);
 void PressTab(TForm& Form, bool Forward = true);
 
 // Timers of the form that are enabled now, and one tick of each (in creation order; a timer that
@@ -170,7 +180,12 @@ void PressTab(TForm& Form, bool Forward = true);
 std::vector<TTimer*> EnabledTimers(const TForm& Form);
 int FireTimers(TForm& Form);
 
-// The user resizes the window to this client size, drags a splitter, closes the window.
+// Files dropped on a list box from another program (its peer accepts them only with
+// AcceptFiles). False when it would refuse the drop.
+bool DropFiles(TListBox& List, const TStringList& Paths);
+
+// The user resizes the window to this client size, drags a splitter, closes the window. The
+// window is not sized below the form's minimum, as a native one is not.
 void Resize(TForm& Form, int ClientWidth, int ClientHeight);
 void DragSplitter(TSplitter& Splitter, int Delta);
 void CloseWindow(TForm& Form);

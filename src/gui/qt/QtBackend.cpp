@@ -1,20 +1,28 @@
 #include "gui/qt/QtBackend.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "gui/qt/QtPeers.h"
 #include "gui/qt/QtText.h"
+#include "shell/posixFileUri.h"
 
 namespace {
 
@@ -147,16 +155,30 @@ bool TQtEventHook::eventFilter(QObject* Watched, QEvent* Event) {
 TQtPeer::TQtPeer(TControl& Control, QWidget* Widget) : FControl(Control), FWidget(Widget) {}
 
 TQtPeer::~TQtPeer() {
-  if (FWidget && FFocusHook) FWidget->removeEventFilter(FFocusHook.get());
+  if (FWidget && FInputHook) FWidget->removeEventFilter(FInputHook.get());
   delete FWidget.data();
 }
 
 void TQtPeer::Init() {
   QWidget* W = Widget();
-  // The user moved the focus: the shared layer keeps the form's active control.
-  FFocusHook = std::make_unique<TQtEventHook>(W, [this](QEvent& Event) {
-    if (Event.type() == QEvent::FocusIn && !FSyncing) FControl.NativeFocus();
-    return false;
+  FInputHook = std::make_unique<TQtEventHook>(W, [this, W](QEvent& Event) {
+    if (Event.type() == QEvent::FocusIn) {
+      // The user moved the focus: the shared layer keeps the form's active control.
+      if (!FSyncing) FControl.NativeFocus();
+      return false;
+    }
+    if (Event.type() != QEvent::KeyPress) return false;
+    // Only where the key arrived: a key that the focused widget ignored travels on to its
+    // parents, whose controls must not see it again.
+    QWidget* Focus = QApplication::focusWidget();
+    if (Focus ? Focus != W : !W->isWindow()) return false;
+    auto& Key = static_cast<QKeyEvent&>(Event);
+    const uint16_t Code = VirtualKeyOf(Key.key());
+    if (!Code || !FControl.NativeKeyDown(
+                     Code, ShiftStateOf(Key.modifiers(), QGuiApplication::mouseButtons())))
+      return false;
+    Key.accept();
+    return true;
   });
   if (auto* Container = dynamic_cast<TWinControl*>(&FControl)) {
     // Children whose peers were made before this one wait parentless: adopt them.
@@ -235,7 +257,13 @@ void TQtFormPeer::Init() {
   W->setPalette(Palette);
   W->setAutoFillBackground(true);
   W->setWindowTitle(ToQString(Form().Caption()));
+  ConstraintsChanged();
   TQtPeer::Init();
+}
+
+void TQtFormPeer::ConstraintsChanged() {
+  // The widget is the client area, and Qt's units are design units.
+  Widget()->setMinimumSize(Form().MinClientWidth(), Form().MinClientHeight());
 }
 
 void TQtFormPeer::BoundsChanged() {
@@ -440,6 +468,10 @@ TQtListBoxPeer::TQtListBoxPeer(TListBox& ListBox)
   QObject::connect(L, &QListWidget::itemSelectionChanged, L, [this] { UserSelected(); });
 }
 
+TQtListBoxPeer::~TQtListBoxPeer() {
+  if (FWidget && FDropHook) List()->viewport()->removeEventFilter(FDropHook.get());
+}
+
 TListBox& TQtListBoxPeer::ListBox() const {
   return static_cast<TListBox&>(FControl);
 }
@@ -449,7 +481,110 @@ QListWidget* TQtListBoxPeer::List() const {
 
 void TQtListBoxPeer::Init() {
   ItemsChanged();
+  if (ListBox().AcceptFiles) {
+    // The drag arrives at the viewport; the hook answers it before the view, whose own drop
+    // handling knows only its model's items.
+    QWidget* Viewport = List()->viewport();
+    Viewport->setAcceptDrops(true);
+    FDropHook = std::make_unique<TQtEventHook>(Viewport,
+                                               [this](QEvent& Event) { return DropEvent(Event); });
+  }
   TQtPeer::Init();
+}
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) ==
+                  std::tolower(static_cast<unsigned char>(Y));
+         });
+}
+
+bool IsThisMachine(std::string_view Host) {
+  if (Host.empty() || SameTextIgnoringCase(Host, "localhost")) return true;
+  char Name[256] = {};
+  return gethostname(Name, sizeof Name - 1) == 0 && SameTextIgnoringCase(Host, Name);
+}
+
+std::optional<std::string> LocalPathOfUri(std::string_view Uri) {
+  while (!Uri.empty() && (Uri.front() == ' ' || Uri.front() == '\t'))
+    Uri.remove_prefix(1);
+  while (!Uri.empty() && (Uri.back() == ' ' || Uri.back() == '\t'))
+    Uri.remove_suffix(1);
+  constexpr std::string_view Scheme = "file:";
+  if (Uri.size() < Scheme.size() || !SameTextIgnoringCase(Uri.substr(0, Scheme.size()), Scheme))
+    return std::nullopt;
+  std::string_view Rest = Uri.substr(Scheme.size());
+  if (Rest.substr(0, 2) == "//") {
+    Rest.remove_prefix(2);
+    const std::size_t Slash = Rest.find('/');
+    if (Slash == std::string_view::npos || !IsThisMachine(Rest.substr(0, Slash)))
+      return std::nullopt;
+    Rest.remove_prefix(Slash);
+  }
+  Rest = Rest.substr(0, Rest.find_first_of("?#"));
+  std::string Path = PercentDecode(Rest);
+  if (Path.empty() || Path.front() != '/' || Path.find('\0') != std::string::npos)
+    return std::nullopt;
+  while (Path.size() > 1 && Path.back() == '/')
+    Path.pop_back();
+  return Path;
+}
+
+// The action a drop on the folder list performs: a copy, or else a link; never a move, which
+// tells the source to delete what it dropped.
+std::optional<Qt::DropAction> AcceptedAction(Qt::DropActions Possible) {
+  if (Possible & Qt::CopyAction) return Qt::CopyAction;
+  if (Possible & Qt::LinkAction) return Qt::LinkAction;
+  return std::nullopt;
+}
+
+std::vector<std::string> DroppedPaths(const QMimeData* Mime) {
+  if (!Mime || !Mime->hasFormat(QStringLiteral("text/uri-list"))) return {};
+  const QByteArray List = Mime->data(QStringLiteral("text/uri-list"));
+  return LocalPathsOfUriList(
+      std::string_view(List.constData(), static_cast<std::size_t>(List.size())));
+}
+
+}  // namespace
+
+std::vector<std::string> LocalPathsOfUriList(std::string_view UriList) {
+  std::vector<std::string> Paths;
+  while (!UriList.empty()) {
+    const std::size_t End = std::min(UriList.find('\n'), UriList.size());
+    std::string_view Line = UriList.substr(0, End);
+    UriList.remove_prefix(std::min(End + 1, UriList.size()));
+    if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+    if (Line.empty() || Line.front() == '#') continue;
+    if (std::optional<std::string> Path = LocalPathOfUri(Line)) Paths.push_back(std::move(*Path));
+  }
+  return Paths;
+}
+
+bool TQtListBoxPeer::DropEvent(QEvent& Event) {
+  switch (Event.type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto& Drag = static_cast<QDropEvent&>(Event);
+      const std::optional<Qt::DropAction> Action = AcceptedAction(Drag.possibleActions());
+      std::vector<std::string> Paths;
+      if (Action) Paths = DroppedPaths(Drag.mimeData());
+      if (Paths.empty()) {
+        Drag.ignore();
+        return true;
+      }
+      Drag.setDropAction(*Action);
+      Drag.accept();
+      if (Event.type() == QEvent::Drop) ListBox().NativeDropFiles(Paths);
+      return true;
+    }
+    case QEvent::DragLeave:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TQtListBoxPeer::ItemsChanged() {
@@ -510,6 +645,31 @@ void TQtProgressBarPeer::PositionChanged() {
 
 // ---------------------------------------------------------------------------------------------
 // List view
+
+bool TQtCellTipDelegate::Elided(const QStyleOptionViewItem& Option, const QWidget* View) {
+  if (Option.text.isEmpty()) return false;
+  QStyle* Style = View ? View->style() : QApplication::style();
+  // The room the style paints the text in, less the margins it keeps inside it (as the common
+  // style's item text painting does before it elides).
+  const QRect Room = Style->subElementRect(QStyle::SE_ItemViewItemText, &Option, View);
+  const int Margin = Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View) + 1;
+  return Option.fontMetrics.horizontalAdvance(Option.text) > Room.width() - 2 * Margin;
+}
+
+bool TQtCellTipDelegate::helpEvent(QHelpEvent* Event, QAbstractItemView* View,
+                                   const QStyleOptionViewItem& Option, const QModelIndex& Index) {
+  if (!Event || !View || Event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+  QStyleOptionViewItem Cell = Option;
+  initStyleOption(&Cell, Index);
+  if (Index.isValid() && Elided(Cell, View)) {
+    QToolTip::showText(Event->globalPos(), Cell.text, View->viewport(), Option.rect);
+  } else {
+    QToolTip::hideText();
+    Event->ignore();
+  }
+  return true;
+}
 
 void TQtTableView::mousePressEvent(QMouseEvent* Event) {
   FPressedOnRow =
@@ -583,6 +743,7 @@ void TQtListViewPeer::Init() {
   V->setWordWrap(false);
   V->setCornerButtonEnabled(false);
   V->viewport()->setMouseTracking(true);  // moves without a button reach the shared layer too
+  if (List().CellTips) V->setItemDelegate(new TQtCellTipDelegate(V));
 
   QHeaderView* Rows = V->verticalHeader();
   Rows->hide();
@@ -594,7 +755,12 @@ void TQtListViewPeer::Init() {
   Header->setSectionsClickable(true);
   Header->setSectionsMovable(false);
   Header->setHighlightSections(false);
-  Header->setSortIndicatorShown(false);
+  // The arrow shows the shared layer's sort. The header turns it on a click before it reports
+  // the click: put the layer's back, the click's handler then sets the new one.
+  Header->setSortIndicatorShown(true);
+  QObject::connect(Header, &QHeaderView::sortIndicatorChanged, V, [this] {
+    if (!FSyncing) SortIndicatorChanged();
+  });
   Header->setStretchLastSection(false);
   Header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Header->setSectionResizeMode(QHeaderView::Interactive);
@@ -605,7 +771,20 @@ void TQtListViewPeer::Init() {
 
   ApplyColumnWidths();
   ApplySelection();
+  SortIndicatorChanged();
   TQtPeer::Init();
+}
+
+void TQtListViewPeer::SortIndicatorChanged() {
+  QHeaderView* Header = View()->horizontalHeader();
+  const int Column = List().SortIndicatorColumn();
+  const Qt::SortOrder Order =
+      List().SortIndicatorAscending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+  if (Header->sortIndicatorSection() == Column && Header->sortIndicatorOrder() == Order) return;
+  FSyncing = true;
+  // Section -1 shows no arrow.
+  Header->setSortIndicator(Column, Order);
+  FSyncing = false;
 }
 
 void TQtListViewPeer::ApplyColumnWidths() {
@@ -620,6 +799,7 @@ void TQtListViewPeer::ColumnsChanged() {
   FSyncing = false;
   ApplyColumnWidths();
   ApplySelection();
+  SortIndicatorChanged();
 }
 
 void TQtListViewPeer::RowsInserted(int First, int Count) {

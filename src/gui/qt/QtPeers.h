@@ -13,10 +13,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/Backend.h"
@@ -67,7 +70,8 @@ class TQtPeer : public TControlPeer {
   bool FSyncing = false;
 
  private:
-  std::unique_ptr<TQtEventHook> FFocusHook;
+  // Focus taken and keys going down in the widget: reported to the shared layer.
+  std::unique_ptr<TQtEventHook> FInputHook;
 };
 
 // The form's window: a top-level widget whose client area is the form's client area.
@@ -89,6 +93,7 @@ class TQtFormPeer : public TQtPeer {
   void CaptionChanged() override;
   void Show() override;
   void Close() override;
+  void ConstraintsChanged() override;  // the window's minimum size
   // Sets the native keyboard order from the form's tab order list.
   void ApplyTabOrder();
 
@@ -162,9 +167,18 @@ class TQtMemoPeer : public TQtPeer {
   void UserEdited();
 };
 
+// The local paths in a text/uri-list (RFC 2483): one URI per line, '#' lines are comments. A
+// file URI with no host, "localhost" or this machine's name gives its path, percent-decoded to
+// the exact bytes the file system uses (no detour through QString, which would change a name
+// that is not UTF-8), without a trailing '/' (except "/"); a query or fragment is cut off.
+// Other schemes and hosts, relative or empty paths and paths with a NUL byte are left out.
+std::vector<std::string> LocalPathsOfUriList(std::string_view UriList);
+
+// With AcceptFiles, takes text/uri-list drops on its viewport.
 class TQtListBoxPeer : public TQtPeer {
  public:
   explicit TQtListBoxPeer(TListBox& ListBox);
+  ~TQtListBoxPeer() override;
   void ItemsChanged() override;
   void ItemIndexChanged() override;
 
@@ -175,6 +189,8 @@ class TQtListBoxPeer : public TQtPeer {
   TListBox& ListBox() const;
   QListWidget* List() const;
   void UserSelected();
+  bool DropEvent(QEvent& Event);  // a drag over the viewport, or the drop
+  std::unique_ptr<TQtEventHook> FDropHook;
 };
 
 class TQtProgressBarPeer : public TQtPeer {
@@ -187,6 +203,17 @@ class TQtProgressBarPeer : public TQtPeer {
 };
 
 class TQtListViewPeer;
+
+// Shows a cell's whole text in a tooltip when the cell shows it cut off (elided), and no tooltip
+// otherwise.
+class TQtCellTipDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
+                 const QModelIndex& Index) override;
+  // True when the text of the cell does not fit the room the style gives it.
+  static bool Elided(const QStyleOptionViewItem& Option, const QWidget* View);
+};
 
 // The list view's widget: forwards the user's mouse and key events to the shared layer and
 // keeps Qt's own drag-selection out of the way of the shared layer's drag.
@@ -217,6 +244,7 @@ class TQtListViewPeer : public TQtPeer {
   void RowMoved(int From, int To) override;
   void RowChanged(int Index) override;
   void SelectionChanged() override;
+  void SortIndicatorChanged() override;
   int ItemAt(int X, int Y) const override;
 
   TListView& List() const;

@@ -1,5 +1,6 @@
 #include "gui/win32/Win32Backend.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -222,9 +223,24 @@ void TWinPeer::Make(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
   EnableWindow(FHandle, FControl.Enabled());
 }
 
+bool TWinPeer::KeyDown(WPARAM Key) {
+  if (Key > 0xFFFF || !FControl.NativeKeyDown(static_cast<uint16_t>(Key), Win32ShiftState()))
+    return false;
+  // The shared layer acted on the key: the character that it was translated into is not the
+  // control's either (a beep, or Enter typed into a memo).
+  MSG Char;
+  while (PeekMessageW(&Char, FHandle, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+  }
+  return true;
+}
+
 LRESULT TWinPeer::Message(UINT Msg, WPARAM W, LPARAM, bool& Handled) {
   switch (Msg) {
     case WM_KEYDOWN:
+      if (KeyDown(W)) {
+        Handled = true;
+        break;
+      }
       // Tab and Shift+Tab walk the form's keyboard order, from every control alike.
       if (W == VK_TAB) {
         if (TForm* Form = FControl.Form()) Form->SelectNext(GetKeyState(VK_SHIFT) >= 0);
@@ -374,6 +390,21 @@ LRESULT TWinFormPeer::WindowMessage(UINT Msg, WPARAM W, LPARAM L) {
             return 0;
           }
       break;
+    case WM_GETMINMAXINFO:
+      if (Form().MinClientWidth() > 0 || Form().MinClientHeight() > 0) {
+        // The limit is on the client area: add the frame the window has.
+        RECT Outer{}, Inner{};
+        if (GetWindowRect(FHandle, &Outer) && GetClientRect(FHandle, &Inner)) {
+          auto& Info = *reinterpret_cast<MINMAXINFO*>(L);
+          const LONG Width =
+              FBackend.Scale(Form().MinClientWidth()) + (Outer.right - Outer.left) - Inner.right;
+          const LONG Height =
+              FBackend.Scale(Form().MinClientHeight()) + (Outer.bottom - Outer.top) - Inner.bottom;
+          Info.ptMinTrackSize.x = std::max(Info.ptMinTrackSize.x, Width);
+          Info.ptMinTrackSize.y = std::max(Info.ptMinTrackSize.y, Height);
+        }
+      }
+      return 0;
     case WM_DPICHANGED: {
       FBackend.SetDpi(HIWORD(W));
       std::vector<TWinPeer*> Peers;
@@ -450,12 +481,8 @@ void TWinButtonPeer::Command(WORD Code) {
 }
 
 LRESULT TWinButtonPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
-  // Enter on a focused button clicks it, as on every Windows dialog.
-  if (Msg == WM_KEYDOWN && W == VK_RETURN) {
-    Handled = true;
-    static_cast<TButton&>(FControl).Click();
-    return 0;
-  }
+  // Enter on a focused button clicks it (the shared layer's TButton does, on the key going
+  // down); its character must not beep, also when a dialog that the click opened got it first.
   if (Msg == WM_CHAR && W == L'\r') {
     Handled = true;
     return 0;
@@ -484,10 +511,31 @@ void TWinMemoPeer::CaptionChanged() {
 
 TWinListBoxPeer::TWinListBoxPeer(TWin32Backend& Backend, TListBox& ListBox)
     : TWinPeer(Backend, ListBox) {
-  Make(L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE);
+  Make(L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+       WS_EX_CLIENTEDGE | (ListBox.AcceptFiles ? WS_EX_ACCEPTFILES : 0));
   if (!FHandle) return;
   SendMessageW(FHandle, LB_SETITEMHEIGHT, 0, FBackend.Scale(ListBox.ItemHeight));
   ItemsChanged();
+}
+
+LRESULT TWinListBoxPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
+  if (Msg != WM_DROPFILES) return TWinPeer::Message(Msg, W, L, Handled);
+  // Files dropped from the shell (WS_EX_ACCEPTFILES): the shell's drop copies nothing, it
+  // only hands over the paths.
+  auto Drop = reinterpret_cast<HDROP>(W);
+  TStringList Paths;
+  const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT I = 0; I < Count; ++I) {
+    const UINT Length = DragQueryFileW(Drop, I, nullptr, 0);
+    std::u16string Path(Length + 1, u'\0');
+    const UINT Got = DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()), Length + 1);
+    Path.resize(Got);
+    if (!Path.empty()) Paths.push_back(WideToNarrow(Path));
+  }
+  DragFinish(Drop);
+  ListBox().NativeDropFiles(Paths);
+  Handled = true;
+  return 0;
 }
 
 void TWinListBoxPeer::DpiChanged() {
@@ -545,6 +593,9 @@ TWinListViewPeer::TWinListViewPeer(TWin32Backend& Backend, TListView& List)
   if (!FHandle) return;
   if (List.RowSelect)
     SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  // The control unfolds a cut-off label in a tooltip of its own.
+  if (List.CellTips)
+    SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_LABELTIP, LVS_EX_LABELTIP);
   ColumnsChanged();
 }
 
@@ -567,6 +618,26 @@ void TWinListViewPeer::ColumnsChanged() {
   }
   SetItemCount();
   ApplySelection();
+  SortIndicatorChanged();
+}
+
+void TWinListViewPeer::SortIndicatorChanged() {
+  auto Header = reinterpret_cast<HWND>(SendMessageW(FHandle, LVM_GETHEADER, 0, 0));
+  if (!Header) return;
+  const int Sorted = List().SortIndicatorColumn();
+  const int Arrow = List().SortIndicatorAscending() ? HDF_SORTUP : HDF_SORTDOWN;
+  const int Columns = static_cast<int>(SendMessageW(Header, HDM_GETITEMCOUNT, 0, 0));
+  for (int I = 0; I < Columns; ++I) {
+    HDITEMW Item{};
+    Item.mask = HDI_FORMAT;
+    if (!SendMessageW(Header, HDM_GETITEMW, static_cast<WPARAM>(I),
+                      reinterpret_cast<LPARAM>(&Item)))
+      continue;
+    const int Wanted = (Item.fmt & ~(HDF_SORTUP | HDF_SORTDOWN)) | (I == Sorted ? Arrow : 0);
+    if (Wanted == Item.fmt) continue;
+    Item.fmt = Wanted;
+    SendMessageW(Header, HDM_SETITEMW, static_cast<WPARAM>(I), reinterpret_cast<LPARAM>(&Item));
+  }
 }
 
 void TWinListViewPeer::DpiChanged() {
@@ -782,6 +853,10 @@ LRESULT TWinListViewPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
     case WM_RBUTTONDOWN:
     case WM_KEYDOWN:
       if (Msg == WM_KEYDOWN && W == VK_TAB) break;
+      if (Msg == WM_KEYDOWN && KeyDown(W)) {
+        Handled = true;
+        return 0;
+      }
       // The control moves the focused row and the Shift-click anchor after it has reported the
       // selection: they are read once it has handled the click or the key.
       {

@@ -14,8 +14,9 @@
 // at the new scale.
 //
 // Keyboard: no IsDialogMessage (it keeps Tab inside a multi-line EDIT and treats ids 1 and 2 as
-// OK and Cancel). Every control is subclassed: Tab and Shift+Tab move through
-// TForm::TabOrderList, Enter on a focused button clicks it; control ids start at 100.
+// OK and Cancel, so that Enter or Escape would end the window). Every control is subclassed:
+// each key going down reaches the shared layer first (Enter on a focused button clicks it
+// there), then Tab and Shift+Tab move through TForm::TabOrderList; control ids start at 100.
 //
 // Main thread only. Without a display (no window can be made) the backend is inert: its peers
 // do nothing, so a form can still be built and torn down (see gui/Application.h).

@@ -50,6 +50,9 @@ class TWinPeer : public TControlPeer {
   static TWinPeer* FromHandle(HWND Handle);
 
  protected:
+  // A key went down in the window: reported to the shared layer (NativeKeyDown). True when the
+  // layer acted on it; the key's character is then dropped as well.
+  bool KeyDown(WPARAM Key);
   // Makes the window as a child of the parent control's window (or top-level without one), at
   // the control's scaled bounds, with the control's caption, font, visibility and enabled state.
   void Make(const wchar_t* ClassName, DWORD Style, DWORD ExStyle);
@@ -113,6 +116,7 @@ class TWinListBoxPeer : public TWinPeer {
  public:
   TWinListBoxPeer(TWin32Backend& Backend, TListBox& ListBox);
   void Command(WORD Code) override;
+  LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) override;  // WM_DROPFILES
   void ItemsChanged() override;
   void ItemIndexChanged() override;
   void DpiChanged() override;
@@ -148,6 +152,7 @@ class TWinListViewPeer : public TWinPeer {
   void RowMoved(int From, int To) override;
   void RowChanged(int Index) override;
   void SelectionChanged() override;
+  void SortIndicatorChanged() override;  // HDF_SORTUP / HDF_SORTDOWN on the header
   int ItemAt(int X, int Y) const override;
 
   TListView& List() const { return static_cast<TListView&>(FControl); }

@@ -284,6 +284,61 @@ TEST_F(Conformance, HeaderClicksDoubleClicksAndKeysReachTheLayer) {
   })) << Keys.size();
 }
 
+// A key going down reaches the form first (KeyPreview) and, unless kept there, the focused
+// control: Enter clicks a focused button, Ctrl+C is the list's handler's. A kept key is neither
+// typed nor seen twice, and no key ends the window.
+TEST_F(Conformance, KeysGoingDownReachTheFormThenTheFocusedControl) {
+  std::vector<uint16_t> Previewed;
+  Form->KeyPreview = true;
+  Form->OnKeyDown = [&](TComponent&, uint16_t& Key, TShiftState) {
+    if (Key == vkEscape || Key == 'X' || Key == vkReturn) Previewed.push_back(Key);
+    if (Key == 'X') Key = 0;
+  };
+  Form->Memo->SetFocus();
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->Memo; }));
+  Driver().TypeText("a");
+  Driver().PressKey('X');
+  Driver().PressKey(vkEscape);  // the memo's to ignore
+  Driver().TypeText("b");
+  EXPECT_TRUE(Driver().WaitUntil([&] { return Form->Memo->Text() == "ab"; })) << Form->Memo->Text();
+  EXPECT_EQ(Previewed, (std::vector<uint16_t>{'X', vkEscape}));
+
+  int Clicks = 0;
+  Form->Cancel->OnClick = [&](TComponent&) { ++Clicks; };
+  Form->Cancel->SetFocus();
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->Cancel; }));
+  Driver().PressKey(vkReturn);
+  EXPECT_TRUE(Driver().WaitUntil([&] { return Clicks == 1; })) << Clicks;
+
+  int Copies = 0;
+  Form->List->OnKeyDown = [&](TComponent&, uint16_t& Key, TShiftState Shift) {
+    if (Key == 'C' && (Shift & ssCtrl)) ++Copies, Key = 0;
+  };
+  Form->List->SetFocus();
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->List; }));
+  Driver().PressKey('C', ssCtrl);
+  EXPECT_TRUE(Driver().WaitUntil([&] { return Copies == 1; })) << Copies;
+
+  Driver().PressKey(vkEscape);
+  Driver().PressKey(vkReturn);
+  Driver().Settle();
+  EXPECT_FALSE(Form->Closed());
+}
+
+TEST_F(Conformance, TheHeaderShowsTheLayersSortArrow) {
+  EXPECT_EQ(Driver().NativeSortArrow(*Form->List).first, -1);
+  Form->List->SetSortIndicator(2, false);
+  EXPECT_EQ(Driver().NativeSortArrow(*Form->List), std::make_pair(2, false));
+  Form->List->OnColumnClick = [&](TComponent&, TListColumn& Column) {
+    Form->List->SetSortIndicator(Column.Index, true);
+  };
+  Driver().ClickHeader(*Form->List, 1);
+  EXPECT_TRUE(Driver().WaitUntil(
+      [&] { return Driver().NativeSortArrow(*Form->List) == std::make_pair(1, true); }));
+  Form->List->SetSortIndicator(-1, true);
+  EXPECT_EQ(Driver().NativeSortArrow(*Form->List).first, -1);
+}
+
 TEST_F(Conformance, TabWalksTheSharedKeyboardOrderBothWays) {
   const std::vector<TControl*> Order = Form->TabOrderList();
   ASSERT_EQ(Order, (std::vector<TControl*>{Form->List, Form->Memo, Form->Search, Form->Cancel,

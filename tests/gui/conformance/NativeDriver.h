@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Controls.h"
@@ -48,6 +49,8 @@ class TNativeDriver {
   virtual std::vector<int> NativeSelection(const TListView& List) = 0;
   virtual int NativePosition(const TProgressBar& Bar) = 0;
   virtual TControl* NativeFocus(const TForm& Form) = 0;  // whose widget has the keyboard focus
+  // The header's sort arrow: its column (-1: none) and whether it points the ascending way.
+  virtual std::pair<int, bool> NativeSortArrow(const TListView& List) = 0;
   virtual TDesignPoint RowPoint(const TListView& List, int Row) = 0;  // middle of its first cell
 
   // Pumps events until Condition holds; false when it did not within TimeoutMs.

@@ -120,6 +120,8 @@ class TQtDriver : public TNativeDriver {
     if (VirtualKey == vkDelete) Key = Qt::Key_Delete;
     if (VirtualKey == vkEscape) Key = Qt::Key_Escape;
     if (VirtualKey == vkSpace) Key = Qt::Key_Space;
+    if (VirtualKey == vkInsert) Key = Qt::Key_Insert;
+    if (VirtualKey >= 'A' && VirtualKey <= 'Z') Key = Qt::Key(Qt::Key_A + (VirtualKey - 'A'));
     QWidget* Focus = QApplication::focusWidget();
     if (Focus) QTest::keyClick(Focus, Key, ModifiersOf(Keys));
     Settle();
@@ -224,6 +226,12 @@ class TQtDriver : public TNativeDriver {
     for (TControl* C : Form.TabOrderList())
       if (Focus && QtWidgetOf(*C) == Focus) return C;
     return nullptr;
+  }
+
+  std::pair<int, bool> NativeSortArrow(const TListView& List) override {
+    QHeaderView* Header = View(List)->horizontalHeader();
+    if (!Header->isSortIndicatorShown()) return {-1, true};
+    return {Header->sortIndicatorSection(), Header->sortIndicatorOrder() == Qt::AscendingOrder};
   }
 
   TDesignPoint RowPoint(const TListView& List, int Row) override {

@@ -1,9 +1,14 @@
 // The Qt peers of the simple controls: which widget each control gets, geometry after layout
 // and splitter drags, events wired to the right handlers, text both ways, keyboard order,
 // accessible names, timers and closing.
+#include <unistd.h>
+
+#include <QClipboard>
 #include <QCursor>
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +18,8 @@
 
 #include "QtTestForm.h"
 #include "gui/Application.h"
+#include "gui/Clipboard.h"
+#include "gui/qt/QtPeers.h"
 
 namespace {
 
@@ -207,6 +214,136 @@ TEST_F(QtControls, ListBoxMirrorsItemsAndSelection) {
   Form->ListBox->ClearItems();
   EXPECT_EQ(List->count(), 0);
   EXPECT_EQ(Form->ListBox->ItemIndex(), -1);
+}
+
+// Files dropped from a file manager arrive as text/uri-list. The list box offers a copy or a
+// link, never a move, and reports the local paths with their exact bytes.
+TEST_F(QtControls, FileUrisDroppedOnTheListBoxArriveAsExactLocalPaths) {
+  std::vector<TStringList> Drops;
+  Form->ListBox->OnDropFiles = [&](TComponent& Sender, const TStringList& Paths) {
+    EXPECT_EQ(&Sender, Form->ListBox);
+    Drops.push_back(Paths);
+  };
+  QWidget* Viewport = Native<QListWidget>(*Form->ListBox)->viewport();
+  EXPECT_TRUE(Viewport->acceptDrops());
+  const QByteArray Local =
+      "file:///srv/data\r\nhttp://example.com/x\r\nfile://localhost/home/a%20b/\r\n"
+      "# a comment\r\nfile:///caf%E9\r\nfile://elsewhere/srv\r\n";
+  const QByteArray Remote = "http://example.com/x\r\nfile://elsewhere/srv\r\n";
+  auto Enter = [&](const QByteArray& List, Qt::DropActions Actions) {
+    QMimeData Mime;
+    Mime.setData(QStringLiteral("text/uri-list"), List);
+    QDragEnterEvent Event(Viewport->rect().center(), Actions, &Mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &Event);
+    return Event.isAccepted() ? Event.dropAction() : Qt::IgnoreAction;
+  };
+  EXPECT_EQ(Enter(Local, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction), Qt::CopyAction);
+  EXPECT_EQ(Enter(Local, Qt::MoveAction | Qt::LinkAction), Qt::LinkAction);
+  EXPECT_EQ(Enter(Local, Qt::MoveAction), Qt::IgnoreAction);   // a move only: refused
+  EXPECT_EQ(Enter(Remote, Qt::CopyAction), Qt::IgnoreAction);  // nothing local: refused
+  EXPECT_TRUE(Drops.empty());                                  // entering drops nothing
+
+  // The drop goes to the target that the last accepted entry chose.
+  QMimeData Mime;
+  Mime.setData(QStringLiteral("text/uri-list"), Local);
+  ASSERT_EQ(Enter(Local, Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+  QDropEvent Drop(QPointF(Viewport->rect().center()), Qt::CopyAction | Qt::MoveAction, &Mime,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport, &Drop);
+  EXPECT_TRUE(Drop.isAccepted());
+  EXPECT_EQ(Drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(Drops, (std::vector<TStringList>{{"/srv/data", "/home/a b", "/caf\xE9"}}));
+  EXPECT_EQ(Form->ListBox->Count(), 0);  // the handler decides what to add
+}
+
+TEST(QtUriList, LocalPathsKeepTheirBytesAndOthersAreLeftOut) {
+  char Host[256] = {};
+  ASSERT_EQ(gethostname(Host, sizeof Host - 1), 0);
+  const struct {
+    std::string UriList;
+    std::vector<std::string> Paths;
+  } Cases[] = {
+      {"file:///a/b", {"/a/b"}},
+      {"FILE:///a", {"/a"}},
+      {"file://localhost/a\r\nfile://LocalHost/b", {"/a", "/b"}},
+      {"file://" + std::string(Host) + "/here", {"/here"}},  // this machine by name
+      {"file://elsewhere/a", {}},
+      {"file:/a/b/", {"/a/b"}},  // no authority; the trailing slash goes
+      {"file:///", {"/"}},
+      {"file:///caf%C3%A9\nfile:///caf%e9", {"/caf\xC3\xA9", "/caf\xE9"}},  // LF alone too
+      {"file:///a%2Fb%25", {"/a/b%"}},
+      {"file:///a%", {"/a%"}},  // a stray percent stays
+      {"file:///a?query#fragment", {"/a"}},
+      {"file:///a%00b", {}},  // no NUL in a path
+      {"file:relative\r\nfile://\r\nhttp://host/a\r\nsmb://host/share", {}},
+      {"\r\n# comment\r\n  file:///spaced  \r\n\r\n", {"/spaced"}},
+      {"", {}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.UriList);
+    EXPECT_EQ(LocalPathsOfUriList(Case.UriList), Case.Paths);
+  }
+}
+
+// Enter on a focused button clicks it; the form previews each key once, wherever it goes; and
+// neither Enter nor Escape ends the window.
+TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
+  QWidget* Window = QtWidgetOf(*Form);
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+  int Clicks = 0;
+  Form->Cancel->OnClick = [&](TComponent&) { ++Clicks; };
+  Form->Cancel->SetFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), Native(*Form->Cancel));
+  QTest::keyClick(Native(*Form->Cancel), Qt::Key_Return);
+  QTest::keyClick(Native(*Form->Cancel), Qt::Key_Enter);  // the keypad's
+  EXPECT_EQ(Clicks, 2);
+
+  std::vector<uint16_t> Previewed;
+  Form->KeyPreview = true;
+  Form->OnKeyDown = [&](TComponent&, uint16_t& Key, TShiftState) {
+    Previewed.push_back(Key);
+    if (Key == 'X') Key = 0;
+  };
+  auto* Edit = Native<QPlainTextEdit>(*Form->Memo);
+  Form->Memo->SetFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), Edit);
+  // The memo ignores Escape, which then travels up through the panes: seen once all the same.
+  QTest::keyClick(Edit, Qt::Key_Escape);
+  QTest::keyClicks(Edit, "axb");
+  EXPECT_EQ(Previewed, (std::vector<uint16_t>{vkEscape, 'A', 'X', 'B'}));
+  EXPECT_EQ(Form->Memo->Text(), "ab");  // the key the form kept was not typed
+  QTest::keyClick(Native(*Form->Search), Qt::Key_Escape);
+  QTest::keyClick(Native(*Form->Search), Qt::Key_Return);
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_FALSE(Form->Closed());
+}
+
+TEST_F(QtControls, TheWindowDoesNotGetSmallerThanTheFormsMinimum) {
+  QWidget* Window = QtWidgetOf(*Form);
+  Form->SetMinClientSize(420, 260);
+  EXPECT_EQ(Window->minimumSize(), QSize(420, 260));
+  Window->resize(200, 100);  // as the user's drag of the frame
+  QApplication::processEvents();
+  EXPECT_EQ(Window->size(), QSize(420, 260));
+  EXPECT_EQ(Form->ClientWidth(), 420);
+  EXPECT_EQ(Form->ClientHeight(), 260);
+  ExpectWindowFollowsShared(*Form);
+  Form->SetMinClientSize(0, 0);
+  Window->resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->ClientWidth(), 300);
+}
+
+// The clipboard of the Qt backend: the program's copy command puts CR LF-separated lines there,
+// the desktop gets them with its own line ends, every character intact.
+TEST(QtClipboard, TextArrivesWithTheDesktopsLineEnds) {
+  PlatformClipboardSetText(u"/srv/a.txt\r\n/home/Données/日本.txt");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("/srv/a.txt\n/home/Données/日本.txt"));
 }
 
 TEST_F(QtControls, ProgressBarAndLabelsShowTheirState) {

@@ -2,8 +2,11 @@
 // batch placement; selection travels both ways; header clicks, double clicks, key releases
 // and mouse moves reach the shared layer's events with the right arguments.
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <deque>
 #include <set>
@@ -271,6 +274,93 @@ TEST_F(QtListView, HeaderClicksReportTheColumn) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(SharedSelection(), std::set<int>{1});
   EXPECT_EQ(ViewSelection(), std::set<int>{1});
+}
+
+// The header's arrow is the shared layer's: Qt turns it on a click of its own accord, and the
+// peer puts the layer's back before the click's handler sets a new one.
+TEST_F(QtListView, TheSortArrowShowsTheSharedLayersSort) {
+  QHeaderView* Header = View->horizontalHeader();
+  auto Arrow = [&] {
+    return std::pair<int, Qt::SortOrder>(Header->sortIndicatorSection(),
+                                         Header->sortIndicatorOrder());
+  };
+  auto ClickHeader = [&](int Column) {
+    QTest::mouseClick(Header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(Header->sectionViewportPosition(Column) + 5, Header->height() / 2));
+  };
+  EXPECT_TRUE(Header->isSortIndicatorShown());
+  EXPECT_EQ(Arrow().first, -1);  // no sort set: no arrow
+
+  List->SetSortIndicator(2, false);
+  EXPECT_EQ(Arrow(), std::make_pair(2, Qt::DescendingOrder));
+  // Clicks whose handler leaves the sort alone leave the arrow alone.
+  List->OnColumnClick = [](TComponent&, TListColumn&) {};
+  ClickHeader(1);
+  EXPECT_EQ(Arrow(), std::make_pair(2, Qt::DescendingOrder));
+  ClickHeader(2);
+  EXPECT_EQ(Arrow(), std::make_pair(2, Qt::DescendingOrder));
+  // A handler that sorts moves it.
+  List->OnColumnClick = [&](TComponent&, TListColumn& Column) {
+    List->SetSortIndicator(Column.Index, Column.Index != 3);
+  };
+  ClickHeader(3);
+  EXPECT_EQ(Arrow(), std::make_pair(3, Qt::DescendingOrder));
+  ClickHeader(0);
+  EXPECT_EQ(Arrow(), std::make_pair(0, Qt::AscendingOrder));
+  List->SetSortIndicator(-1, true);
+  EXPECT_EQ(Arrow().first, -1);
+}
+
+// A tooltip shows a cell's whole text only where the cell shows it cut off.
+TEST_F(QtListView, CutOffCellsShowTheirWholeTextInATooltip) {
+  const std::string Long = "a-name-much-too-long-for-a-column-a-hundred-wide.txt";
+  AddRow("a.txt");
+  AddRow(Long);
+  auto TipAt = [&](int Row, int Column) {
+    const QPoint At = View->visualRect(Model->index(Row, Column)).center();
+    QHelpEvent Event(QEvent::ToolTip, At, View->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(View->viewport(), &Event);
+    return QToolTip::isVisible() ? Utf8(QToolTip::text()) : std::string();
+  };
+  // Cells that fit first: once shown, a tooltip takes a moment to go.
+  EXPECT_EQ(TipAt(IndexOf("a.txt"), 0), "");
+  EXPECT_EQ(TipAt(IndexOf("a.txt"), 1), "");
+  EXPECT_EQ(TipAt(IndexOf(Long), 2), "");
+  EXPECT_EQ(TipAt(IndexOf(Long), 0), Long);
+  EXPECT_EQ(TipAt(IndexOf(Long), 1), "/data/" + Long);
+  // Widened, the column shows the whole name: no tooltip for it any more.
+  View->horizontalHeader()->resizeSection(0, 700);
+  TipAt(IndexOf(Long), 0);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+  QToolTip::hideText();
+}
+
+// Keys going down reach the shared layer before the view: Ctrl+C is the handler's, and Qt's own
+// copy of the current cell does not run; keys the handler leaves alone are the view's.
+TEST_F(QtListView, KeysGoingDownReachTheLayerFirst) {
+  for (const char* Name : {"a", "b", "c"})
+    AddRow(Name);
+  QWidget* Window = QtWidgetOf(*Form);
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+  Click(0);
+  ASSERT_EQ(QApplication::focusWidget(), View);
+
+  std::vector<std::pair<uint16_t, TShiftState>> Downs;
+  List->OnKeyDown = [&](TComponent&, uint16_t& Key, TShiftState Shift) {
+    Downs.emplace_back(Key, Shift & (ssShift | ssCtrl | ssAlt));
+    if (Key == 'C' && (Shift & ssCtrl)) Key = 0;
+  };
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(View, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_NE(std::find(Downs.begin(), Downs.end(), std::make_pair(uint16_t('C'), ssCtrl)),
+            Downs.end());
+  EXPECT_EQ(Utf8(QGuiApplication::clipboard()->text()), "before");
+
+  Downs.clear();
+  QTest::keyClick(View, Qt::Key_Down);
+  EXPECT_EQ(Downs, (std::vector<std::pair<uint16_t, TShiftState>>{{0x28, 0}}));
+  EXPECT_EQ(SharedSelection(), std::set<int>{1});
 }
 
 TEST_F(QtListView, DoubleClickReachesTheSharedLayerWithTheRowSelected) {

@@ -61,6 +61,7 @@ class TQtTestForm : public TForm {
     ListBox->SetAnchors(akLeft | akTop | akRight | akBottom);
     ListBox->SetAccessibleName("Search Folders:");
     ListBox->SetTabOrder(3);
+    ListBox->AcceptFiles = true;
     Search = Make<TButton>(Folders, "Search", {8, 108, 75, 25});
     Search->SetCaption("Search");
     Search->SetAccessibleName("Search");
@@ -78,6 +79,7 @@ class TQtTestForm : public TForm {
     List->SetAnchors(akLeft | akTop | akRight | akBottom);
     List->SetAccessibleName("Search Results");
     List->SetTabOrder(1);
+    List->CellTips = true;
     List->AddColumn("Name", 100);
     List->AddColumn("Location", 90);
     List->AddColumn("Size", 60);

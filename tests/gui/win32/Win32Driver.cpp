@@ -316,6 +316,18 @@ TControl* TWin32Driver::NativeFocus(const TForm& Form) {
   return nullptr;
 }
 
+std::pair<int, bool> TWin32Driver::NativeSortArrow(const TListView& List) {
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(Win32HandleOf(List), LVM_GETHEADER, 0, 0));
+  const int Count = Header_GetItemCount(Header);
+  for (int I = 0; I < Count; ++I) {
+    HDITEMW Item{};
+    Item.mask = HDI_FORMAT;
+    SendMessageW(Header, HDM_GETITEMW, I, reinterpret_cast<LPARAM>(&Item));
+    if (Item.fmt & (HDF_SORTUP | HDF_SORTDOWN)) return {I, (Item.fmt & HDF_SORTUP) != 0};
+  }
+  return {-1, true};
+}
+
 TDesignPoint TWin32Driver::RowPoint(const TListView& List, int Row) {
   RECT R{};
   R.left = LVIR_LABEL;

@@ -31,6 +31,7 @@ class TWin32Driver : public TNativeDriver {
   std::vector<int> NativeSelection(const TListView& List) override;
   int NativePosition(const TProgressBar& Bar) override;
   TControl* NativeFocus(const TForm& Form) override;
+  std::pair<int, bool> NativeSortArrow(const TListView& List) override;
   TDesignPoint RowPoint(const TListView& List, int Row) override;
 
   // Low-level input, screen pixels.

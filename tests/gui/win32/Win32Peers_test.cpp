@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "conformance/TestForm.h"
 #include "gui/Application.h"
+#include "gui/Clipboard.h"
 #include "shell/PlatformShell.h"
 #include "shell/winShellActions.h"
 #include "win32/Win32Driver.h"
@@ -76,6 +78,8 @@ TEST_F(Win32Peers, EachControlIsItsNativeControl) {
   const LRESULT Extended =
       SendMessageW(Win32HandleOf(*Form->List), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
   EXPECT_TRUE(Extended & LVS_EX_FULLROWSELECT);
+  EXPECT_TRUE(Extended & LVS_EX_LABELTIP);  // CellTips: cut-off labels unfold in a tooltip
+  EXPECT_TRUE(GetWindowLongPtrW(Win32HandleOf(*Form->ListBox), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_EQ(SendMessageW(Win32HandleOf(*Form->List), LVM_GETVIEW, 0, 0), LV_VIEW_DETAILS);
   EXPECT_EQ(SendMessageW(Win32HandleOf(*Form->Progress), PBM_GETRANGE, FALSE, 0), 1000);
   wchar_t Caption[64] = {};
@@ -123,6 +127,62 @@ TEST(Win32Dpi, TheLayoutIsScaledToTheScreen) {
   RECT LabelRect{};
   GetClientRect(Label, &LabelRect);
   EXPECT_GE(LabelRect.right, Text.cx);
+}
+
+// Files dropped from the shell arrive as WM_DROPFILES with an HDROP: a DROPFILES header and the
+// wide paths, each ended by a NUL and the list by a second one.
+TEST_F(Win32Peers, FilesDroppedFromTheShellReachTheListBox) {
+  std::vector<TStringList> Drops;
+  Form->ListBox->OnDropFiles = [&](TComponent&, const TStringList& Paths) {
+    Drops.push_back(Paths);
+  };
+  std::u16string Files = u"C:\\data";
+  Files += u'\0';
+  Files += u"C:\\Donn\u00e9es\\docs";
+  Files += u'\0';
+  HGLOBAL Block =
+      GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + (Files.size() + 1) * 2);
+  ASSERT_NE(Block, nullptr);
+  auto* Header = static_cast<DROPFILES*>(GlobalLock(Block));
+  Header->pFiles = sizeof(DROPFILES);
+  Header->fWide = TRUE;
+  std::copy(Files.begin(), Files.end(), reinterpret_cast<char16_t*>(Header + 1));
+  GlobalUnlock(Block);
+  // The list box frees the block (DragFinish), as a drop's receiver does.
+  SendMessageW(Win32HandleOf(*Form->ListBox), WM_DROPFILES, reinterpret_cast<WPARAM>(Block), 0);
+  EXPECT_EQ(Drops,
+            (std::vector<TStringList>{{"C:\\data", WideToNarrow(u"C:\\Donn\u00e9es\\docs")}}));
+}
+
+// The limit is on the client area; the window's frame comes on top of it.
+TEST_F(Win32Peers, TheWindowDoesNotTrackSmallerThanTheFormsMinimum) {
+  HWND Window = Win32HandleOf(*Form);
+  MINMAXINFO Before{};
+  SendMessageW(Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&Before));
+  Form->SetMinClientSize(420, 260);
+  MINMAXINFO Info{};
+  SendMessageW(Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&Info));
+  RECT Outer{}, Inner{};
+  GetWindowRect(Window, &Outer);
+  GetClientRect(Window, &Inner);
+  EXPECT_EQ(Info.ptMinTrackSize.x, Px(420) + (Outer.right - Outer.left) - Inner.right);
+  EXPECT_EQ(Info.ptMinTrackSize.y, Px(260) + (Outer.bottom - Outer.top) - Inner.bottom);
+  EXPECT_LT(Before.ptMinTrackSize.x, Info.ptMinTrackSize.x);
+}
+
+TEST(Win32Clipboard, TextArrivesAsUnicodeTextWithEveryCharacter) {
+  const std::u16string Text = u"C:\\a.txt\r\nC:\\Donn\u00e9es\\\u65e5\u672c.txt";
+  PlatformClipboardSetText(Text);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  std::u16string Read;
+  if (HANDLE Data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* Chars = static_cast<const char16_t*>(GlobalLock(Data))) {
+      Read = Chars;
+      GlobalUnlock(Data);
+    }
+  }
+  CloseClipboard();
+  EXPECT_TRUE(Read == Text) << WideToNarrow(Read);
 }
 
 // As on every Windows dialog.

@@ -1,0 +1,3 @@
+#include "gui/Clipboard.h"
+
+TClipboardSetTextProc ClipboardSetText = nullptr;
