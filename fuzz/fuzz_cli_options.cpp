@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   for (const std::string& Name : Options.Names) {
     if (Name.empty()) std::abort();
   }
-  if (Options.Missing && (Options.Long || Options.Sort != TSortColumn::None || Options.Reverse))
+  if (Options.Missing && (Options.Long || Options.Sort.has_value() || Options.Reverse))
     std::abort();
   return 0;
 }

@@ -15,6 +15,13 @@ NarrowString WideToNarrow(std::u16string_view Text) {
   return Out;
 }
 
+WideString ConcatWide(std::initializer_list<std::u16string_view> Pieces) {
+  WideString Text;
+  for (std::u16string_view Piece : Pieces)
+    Text += Piece;
+  return Text;
+}
+
 int CompareBytes(std::string_view A, std::string_view B) {
   const std::size_t Common = A.size() < B.size() ? A.size() : B.size();
   if (Common != 0) {

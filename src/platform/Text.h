@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ void LowerCaseWide(char16_t* Text, std::size_t Length);
 // (Windows: CompareStringW under LOCALE_USER_DEFAULT reports them equal; Linux: equal code
 // units). Callers compare lengths first.
 bool SameKeyText(const char16_t* A, const char16_t* B, std::size_t Length);
+
+// The pieces one after another, for messages. Built by appending: GCC 12 at -O3 warns wrongly
+// (-Wrestrict) about u"literal" + std::u16string temporaries.
+WideString ConcatWide(std::initializer_list<std::u16string_view> Pieces);
 
 // Ordinal byte order of two narrow strings: the first differing byte (unsigned) decides, else the
 // shorter string comes first. Negative, zero or positive.

@@ -1,19 +1,9 @@
 #include "shell/qt/TrashTexts.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace {
-
-// The texts are built by appending pieces: GCC 12 at -O3 warns wrongly (-Wrestrict) about
-// "literal" + std::u16string temporaries.
-WideString Concat(std::initializer_list<std::u16string_view> Pieces) {
-  WideString Text;
-  for (std::u16string_view Piece : Pieces)
-    Text += Piece;
-  return Text;
-}
 
 WideString Number(std::size_t Value) {
   const std::string Digits = std::to_string(Value);
@@ -21,7 +11,7 @@ WideString Number(std::size_t Value) {
 }
 
 WideString Quoted(const WideString& Path) {
-  return Concat({u"\u201C", DisplayName(Path), u"\u201D"});
+  return ConcatWide({u"\u201C", DisplayName(Path), u"\u201D"});
 }
 
 }  // namespace
@@ -37,21 +27,21 @@ WideString DisplayName(const WideString& Path) {
 }
 
 WideString TrashQuestion(const std::vector<WideString>& Paths) {
-  if (Paths.size() == 1) return Concat({u"Move ", Quoted(Paths[0]), u" to the trash?"});
-  return Concat({u"Move ", Number(Paths.size()), u" items to the trash?"});
+  if (Paths.size() == 1) return ConcatWide({u"Move ", Quoted(Paths[0]), u" to the trash?"});
+  return ConcatWide({u"Move ", Number(Paths.size()), u" items to the trash?"});
 }
 
 WideString TrashFailureSummary(const std::vector<TTrashFailure>& Failures) {
   if (Failures.size() == 1)
-    return Concat({Quoted(Failures[0].Path), u" could not be moved to the trash."});
-  return Concat({Number(Failures.size()), u" items could not be moved to the trash."});
+    return ConcatWide({Quoted(Failures[0].Path), u" could not be moved to the trash."});
+  return ConcatWide({Number(Failures.size()), u" items could not be moved to the trash."});
 }
 
 WideString TrashFailureDetails(const std::vector<TTrashFailure>& Failures) {
   WideString Text;
   for (const TTrashFailure& Failure : Failures) {
     if (!Text.empty()) Text += u'\n';
-    Text += Concat({Failure.Path, u": ", NarrowToWide(Failure.Reason)});
+    Text += ConcatWide({Failure.Path, u": ", NarrowToWide(Failure.Reason)});
   }
   return Text;
 }

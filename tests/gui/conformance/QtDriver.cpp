@@ -26,23 +26,6 @@
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int Argc = 1;
-    static char Name[] = "gui_conformance_qt_tests";
-    static char* Argv[] = {Name, nullptr};
-    FApp = std::make_unique<TApplication>(Argc, Argv);
-    ASSERT_TRUE(FApp->HasDisplay()) << "the tests run on QT_QPA_PLATFORM=offscreen";
-  }
-  void TearDown() override { FApp.reset(); }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-};
-
-const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
-
 Qt::KeyboardModifiers ModifiersOf(TShiftState Keys) {
   Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
   if (Keys & ssShift) Modifiers |= Qt::ShiftModifier;

@@ -1,5 +1,5 @@
 // One Qt application for the whole test program, made before the first test and destroyed after
-// the last, as the program's own main does it.
+// the last, as the program's own main does it. Every Qt test program links this file.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +14,7 @@ class TQtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int Argc = 1;
-    static char Name[] = "gui_qt_tests";
+    static char Name[] = "qt_tests";
     static char* Argv[] = {Name, nullptr};
     FApp = std::make_unique<TApplication>(Argc, Argv);
     ASSERT_TRUE(FApp->HasDisplay()) << "the tests run on QT_QPA_PLATFORM=offscreen";

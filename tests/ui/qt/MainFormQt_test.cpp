@@ -29,23 +29,6 @@
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int Argc = 1;
-    static char Name[] = "ui_qt_tests";
-    static char* Argv[] = {Name, nullptr};
-    FApp = std::make_unique<TApplication>(Argc, Argv);
-    ASSERT_TRUE(FApp->HasDisplay()) << "the tests run on QT_QPA_PLATFORM=offscreen";
-  }
-  void TearDown() override { FApp.reset(); }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-};
-
-const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
-
 // TForm1 whose searches list their folders through a gate, when the test sets one.
 class TGatedForm1 : public TForm1 {
  public:
