@@ -200,10 +200,14 @@ class TParser {
       case TOptionId::Threads: {
         // A count of 1 to 256, in decimal digits alone.
         int Count = 0;
+        // At most three digits are read, so the count cannot overflow whatever the text.
         bool Valid = !Value.empty() && Value.size() <= 3;
-        for (char C : Value) {
-          if (C < '0' || C > '9') Valid = false;
-          Count = Count * 10 + (C - '0');
+        for (std::size_t I = 0; Valid && I < Value.size(); ++I) {
+          const char C = Value[I];
+          if (C < '0' || C > '9')
+            Valid = false;
+          else
+            Count = Count * 10 + (C - '0');
         }
         if (!Valid || Count < 1 || Count > 256) {
           Error = "invalid thread count '" + Excerpt(Value) + "' for " + Spelling(Def, AsShort) +

@@ -194,6 +194,8 @@ const TInvalidCase InvalidCases[] = {
     {{"-n", "a", "-j", "-1"}, "invalid thread count '-1' for -j (1 to 256)"},
     {{"-n", "a", "--threads=two"}, "invalid thread count 'two' for --threads (1 to 256)"},
     {{"-n", "a", "--threads="}, "invalid thread count '' for --threads (1 to 256)"},
+    // Read past three digits, this count overflowed an int (undefined behaviour).
+    {{"-n", "a", "-j", "99999999999"}, "invalid thread count '99999999999' for -j (1 to 256)"},
     {{"--help=1"}, "option '--help' takes no value"},
     {{"-n", "a, b\"c, d"},
      "a quote inside an unquoted name in names text 'a, b\"c, d' (put double quotes around the "
