@@ -26,7 +26,7 @@ struct TMimeAppDirs {
 
 // The folders as the environment gives them, with the defaults of the base directory spec
 // (~/.config, /etc/xdg, ~/.local/share, /usr/local/share:/usr/share). Relative paths in the
-// variables are ignored, as the spec says.
+// variables are ignored, as the XDG base directory rules require.
 TMimeAppDirs MimeAppDirsFromEnvironment();
 
 // True when an installed application is set up for one of Types (MIME type names, compared
