@@ -123,29 +123,8 @@ int main(int argc, char** argv) {
   while (!Stack.empty()) {
     std::string Path = std::move(Stack.back());
     Stack.pop_back();
-    int Fd = open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0) continue;
-    ++Folders;
     Children.clear();
-    for (;;) {
-      long Size = syscall(SYS_getdents64, Fd, Buffer, sizeof Buffer);
-      if (Size <= 0) break;
-      for (long Offset = 0; Offset < Size;) {
-        const auto* Entry = reinterpret_cast<const TDirent64*>(Buffer + Offset);
-        Offset += Entry->RecordLength;
-        if (IsDotOrDotDot(Entry->Name)) continue;
-        ++Entries;
-        unsigned char Type = Entry->Type;
-        if (Type == DT_UNKNOWN) {
-          struct stat Status;
-          if (fstatat(Fd, Entry->Name, &Status, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISDIR(Status.st_mode))
-            Type = DT_DIR;
-        }
-        if (Type == DT_DIR) Children.push_back(Path + '/' + Entry->Name);
-      }
-    }
-    close(Fd);
+    ListOne(Path, Buffer, sizeof Buffer, Entries, Folders, Children);
     // Subfolders in listing order, each with its whole subtree before the next.
     for (auto It = Children.rbegin(); It != Children.rend(); ++It)
       Stack.push_back(std::move(*It));
