@@ -13,59 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "../ListLoad.h"
 #include "gui/Application.h"
 #include "gui/Controls.h"
 #include "gui/qt/QtBackend.h"
 
 namespace {
 
-constexpr int TotalRows = 100000;
-constexpr int BatchRows = 5000;
-
-class TBenchForm : public TForm {
- public:
-  TBenchForm() {
-    SetBounds(0, 0, 749, 511);
-    List = Add<TListView>();
-    List->SetBounds(0, 0, 741, 484);
-    List->SetAnchors(akLeft | akTop | akRight | akBottom);
-    List->AddColumn("Name", 150);
-    List->AddColumn("Location", 150);
-    List->AddColumn("Size", 75);
-    List->AddColumn("Type", 50);
-    List->OnCompare = [this](TComponent&, TListItem& A, TListItem& B, int, int& Result) {
-      Result = Order * CompareBytes(A.Caption(), B.Caption());
-    };
-  }
-  TListView* List;
-  int Order = -1;
-};
-
-// The names of the hits, in the order a walk finds them: spread over the whole sort range.
-std::vector<std::string> HitNames() {
-  std::vector<std::string> Names;
-  Names.reserve(TotalRows);
-  uint32_t X = 12345;
-  for (int I = 0; I < TotalRows; ++I) {
-    X = X * 1664525u + 1013904223u;
-    Names.push_back("file" + std::to_string(X % 1000000) + ".txt");
-  }
-  return Names;
-}
+using namespace ListLoad;
 
 void AddBatch(TBenchForm& Form, const std::vector<std::string>& Names, int First,
               std::vector<int>& Data) {
-  TListView& List = *Form.List;
-  List.BeginUpdate();
-  for (int I = First; I < First + BatchRows; ++I) {
-    TListItem& Item = List.AddItem();
-    Item.SetCaption(Names[static_cast<std::size_t>(I)]);
-    Item.AddSubItem("/home/user/projects/folder" + std::to_string(I % 977));
-    Item.AddSubItem(std::to_string(I * 37));
-    Item.AddSubItem("plain text document");
-    Item.SetData(&Data[static_cast<std::size_t>(I)]);
-  }
-  List.EndUpdate();
+  ListLoad::AddBatch(Form, Names, First, Data, "/home/user/projects/folder", "plain text document");
 }
 
 void ShowNow(TForm& Form) {

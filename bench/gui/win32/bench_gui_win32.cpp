@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "../ListLoad.h"
 #include "gui/Application.h"
 #include "gui/Controls.h"
 #include "gui/win32/Win32Backend.h"
 
 namespace {
 
-constexpr int TotalRows = 100000;
-constexpr int BatchRows = 5000;
+using namespace ListLoad;
 using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point Start) {
@@ -42,50 +42,10 @@ double ThreadCpuMs() {
   return Ms(Kernel) + Ms(User);
 }
 
-class TBenchForm : public TForm {
- public:
-  TBenchForm() {
-    SetBounds(0, 0, 749, 511);
-    SetClientSize(741, 484);
-    List = Add<TListView>();
-    List->SetBounds(0, 0, 741, 484);
-    List->SetAnchors(akLeft | akTop | akRight | akBottom);
-    List->AddColumn("Name", 150);
-    List->AddColumn("Location", 150);
-    List->AddColumn("Size", 75);
-    List->AddColumn("Type", 50);
-    List->OnCompare = [this](TComponent&, TListItem& A, TListItem& B, int, int& Result) {
-      Result = Order * CompareBytes(A.Caption(), B.Caption());
-    };
-  }
-  TListView* List;
-  int Order = -1;
-};
-
-std::vector<std::string> HitNames() {
-  std::vector<std::string> Names;
-  Names.reserve(TotalRows);
-  uint32_t X = 12345;
-  for (int I = 0; I < TotalRows; ++I) {
-    X = X * 1664525u + 1013904223u;
-    Names.push_back("file" + std::to_string(X % 1000000) + ".txt");
-  }
-  return Names;
-}
-
 void AddBatch(TBenchForm& Form, const std::vector<std::string>& Names, int First,
               std::vector<int>& Data) {
-  TListView& List = *Form.List;
-  List.BeginUpdate();
-  for (int I = First; I < First + BatchRows; ++I) {
-    TListItem& Item = List.AddItem();
-    Item.SetCaption(Names[static_cast<std::size_t>(I)]);
-    Item.AddSubItem("C:\\Users\\user\\projects\\folder" + std::to_string(I % 977));
-    Item.AddSubItem(std::to_string(I * 37));
-    Item.AddSubItem("Text Document");
-    Item.SetData(&Data[static_cast<std::size_t>(I)]);
-  }
-  List.EndUpdate();
+  ListLoad::AddBatch(Form, Names, First, Data, "C:\\Users\\user\\projects\\folder",
+                     "Text Document");
 }
 
 // Paints what is invalid now and handles the messages waiting, as the end of a tick does.
