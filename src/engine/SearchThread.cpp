@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -11,64 +13,111 @@
 // ---------------------------------------------------------------------------------------------
 // Listing ahead
 //
-// The walker requests the folders that follow the next one in walk order (along the Next links),
-// a bounded number at a time; listing threads take the requests in that order and list them with
-// the lister's ReadAhead. The walker takes each folder's listing when it reaches the folder:
-// done, it takes it at once; still being listed, it waits for it; not started yet, it withdraws
-// the request and lists the folder itself. Everything the walk decides (queue, progress,
-// OnFolder, the lister's TakeListing) stays on the walking thread in walk order, so the walk is
-// the same as with one thread. When the walk ends, the listing threads are told to end and left
-// to finish the listing they are on: the walker never waits for them then.
+// The walker requests the folders that follow its position in walk order (along the Next links),
+// from the next one on. Requests wait on a stack whose top is the nearest folder in walk order: a
+// new request always lies before every older one that is not visited yet, as it is made from the
+// run of folders right after the walker's position that were not requested. Listing threads take
+// the nearest request but the top, which the walker is about to reach and would only wait for,
+// so that they list just ahead of the walker, in about the order it needs the listings. The walker
+// takes each folder's listing when it reaches the folder: done, it takes it at once; not started,
+// it withdraws the request and lists the folder itself; still being listed, it waits for it. It
+// lists no folder other than the one it is at, so a folder whose listing hangs holds up the walk
+// no sooner than with one thread.
+//
+// Everything the walk decides (queue, progress, OnFolder, the lister's TakeListing) stays on the
+// walking thread in walk order, so the walk is the same as with one thread. When the walk ends,
+// the listing threads are told to end and left to finish the listing they are on: the walker
+// never waits for them then.
 
 namespace {
 
-// How far ahead the walker requests, and how much the read-ahead may hold: listings requested
-// and not taken yet, and records in listings done and not taken yet (a listing thread starts no
-// new one above that).
-constexpr int32_t LookAhead = 64;
+// How much the read-ahead may hold: requests not taken yet (waiting, being listed or done), and
+// records in listings done and not taken yet (no listing starts above that). At the request
+// limit, the farthest waiting requests make room for nearer ones.
 constexpr std::size_t MaxRequests = 64;
 constexpr std::size_t MaxHeldEntries = 1 << 17;
-// A sleeping listing thread is woken once this many requests wait, not for each: a wake-up
-// costs about what a small folder's listing does.
-constexpr std::size_t WakeBatch = 8;
 // A spare listing whose record list grew beyond this is freed rather than kept for reuse.
 constexpr std::size_t MaxSpareRecords = 4096;
+// A thread with nothing to do looks again this many times, a short pause in between (about a
+// microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
+// wake-up costs more than that.
+constexpr int SpinRounds = 32;
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int I = 0; I < 32; ++I)
+    __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 struct TRequest {
   enum class TState { Waiting, Listing, Done };
+  int32_t Index = -1;  // the folder's queue index
   WideString Path;
   TListing Listing;
-  TState State = TState::Waiting;
+  std::atomic<TState> State{TState::Waiting};  // written under the lock; polled without it
 };
 
 // Shared by the walker and its listing threads, each of which holds it to its end.
 struct TReadAheadShared {
   explicit TReadAheadShared(std::shared_ptr<TFolderScanner> ALister) : Lister(std::move(ALister)) {}
+
+  // Under Lock: whether a listing thread has something to take, mirrored in HasWork for the
+  // threads that look without the lock.
+  bool WorkReady() const { return Ended || (!Waiting.empty() && HeldEntries < MaxHeldEntries); }
+  void Changed() {
+    const bool Ready = WorkReady();
+    HasWork.store(Ready, std::memory_order_release);
+    if (Ready && Sleeping > 0) Work.notify_one();
+  }
+  // Under Lock: takes the request for a listing thread to list, the nearest waiting one but the
+  // top (the top alone when it waits alone); null when none may be taken.
+  std::shared_ptr<TRequest> TakeNext() {
+    if (Waiting.empty() || HeldEntries >= MaxHeldEntries) return nullptr;
+    const auto Taken = Waiting.size() >= 2 ? Waiting.end() - 2 : Waiting.begin();
+    std::shared_ptr<TRequest> Request = std::move(*Taken);
+    Waiting.erase(Taken);
+    Request->State.store(TRequest::TState::Listing, std::memory_order_relaxed);
+    Changed();
+    return Request;
+  }
+
   std::shared_ptr<TFolderScanner> Lister;
   std::mutex Lock;
   std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
   std::condition_variable Listed;  // the walker: a listing is done
-  std::deque<std::shared_ptr<TRequest>> Waiting;  // in walk order
+  std::vector<std::shared_ptr<TRequest>> Waiting;  // the nearest in walk order last
   std::size_t HeldEntries = 0;
+  int Sleeping = 0;  // listing threads waiting on Work
+  bool WalkerWaiting = false;
   bool Ended = false;
+  std::atomic<bool> HasWork{false};
 };
 
 void ListingThread(std::shared_ptr<TReadAheadShared> Shared) {
   std::unique_lock<std::mutex> Lock(Shared->Lock);
   for (;;) {
-    Shared->Work.wait(Lock, [&] {
-      return Shared->Ended || (!Shared->Waiting.empty() && Shared->HeldEntries < MaxHeldEntries);
-    });
     if (Shared->Ended) return;
-    std::shared_ptr<TRequest> Request = std::move(Shared->Waiting.front());
-    Shared->Waiting.pop_front();
-    Request->State = TRequest::TState::Listing;
+    if (std::shared_ptr<TRequest> Request = Shared->TakeNext()) {
+      Lock.unlock();
+      Shared->Lister->ReadAhead(Request->Path, Request->Listing);
+      Lock.lock();
+      Request->State.store(TRequest::TState::Done, std::memory_order_release);
+      Shared->HeldEntries += static_cast<std::size_t>(std::max(Request->Listing.Count, 0));
+      Shared->Changed();
+      if (Shared->WalkerWaiting) Shared->Listed.notify_one();
+      continue;
+    }
     Lock.unlock();
-    Shared->Lister->ReadAhead(Request->Path, Request->Listing);
+    for (int Round = 0; Round < SpinRounds && !Shared->HasWork.load(std::memory_order_acquire);
+         ++Round)
+      Relax();
     Lock.lock();
-    Request->State = TRequest::TState::Done;
-    Shared->HeldEntries += static_cast<std::size_t>(std::max(Request->Listing.Count, 0));
-    Shared->Listed.notify_all();
+    ++Shared->Sleeping;
+    Shared->Work.wait(Lock, [&] { return Shared->WorkReady(); });
+    --Shared->Sleeping;
   }
 }
 
@@ -92,6 +141,7 @@ class TStructScanner::TReadAhead {
     std::lock_guard<std::mutex> Lock(FShared->Lock);
     FShared->Ended = true;
     FShared->Waiting.clear();
+    FShared->HasWork.store(true, std::memory_order_release);
     FShared->Work.notify_all();
   }
   TReadAhead(const TReadAhead&) = delete;
@@ -106,39 +156,96 @@ class TStructScanner::TReadAhead {
     if (It == FRequested.end()) return false;
     std::shared_ptr<TRequest> Request = std::move(It->second);
     FRequested.erase(It);
-    {
-      std::unique_lock<std::mutex> Lock(FShared->Lock);
-      if (Request->State == TRequest::TState::Waiting) {
-        auto& Waiting = FShared->Waiting;
-        Waiting.erase(std::find(Waiting.begin(), Waiting.end(), Request));
-        return false;
-      }
-      FShared->Listed.wait(Lock, [&] { return Request->State == TRequest::TState::Done; });
-      FShared->HeldEntries -= static_cast<std::size_t>(std::max(Request->Listing.Count, 0));
-      FShared->Work.notify_one();
+    if (!WaitFor(*Request)) {
+      Recycle(std::move(Request));
+      return false;
     }
     FWalker.FFolderScanner->TakeListing(Path, Request->Listing, FWalker.FItems, FWalker.FItemCount);
-    // Kept for reuse, with the walker's former records, unless a listing thread still holds it
-    // for an instant or it holds many records.
-    if (Request.use_count() == 1 && Request->Listing.Items.capacity() <= MaxSpareRecords)
-      FSpare.push_back(std::move(Request));
+    Recycle(std::move(Request));
     return true;
   }
 
-  // Requests the folders that follow Next, the folder the walker visits next, in walk order.
-  // Next itself is left to the walker, which reaches it before a listing thread could be done.
+  // Requests the folders from Next, the folder the walker visits next, in walk order, up to the
+  // first one requested already. The walker lists Next itself when no listing thread has begun
+  // it by the time the walker gets there.
   void RequestAfter(int32_t Next) {
-    int32_t Index = Next;
-    for (int32_t Step = 0; Step < LookAhead && FRequested.size() < MaxRequests; ++Step) {
-      if (Index < 0 || Index >= static_cast<int32_t>(FWalker.FQueue.size())) return;
-      const TScanPath& Entry = *FWalker.FQueue[Index];
-      if (Step > 0 && FRequested.find(Index) == FRequested.end()) Request(Index, Entry.Path);
-      Index = Entry.Next;
+    const int32_t QueueSize = static_cast<int32_t>(FWalker.FQueue.size());
+    if (Next < 0 || Next >= QueueSize) return;
+    FRun.clear();
+    for (int32_t Index = Next; Index >= 0 && Index < QueueSize && FRun.size() < MaxRequests &&
+                               FRequested.find(Index) == FRequested.end();
+         Index = FWalker.FQueue[Index]->Next)
+      FRun.push_back(Index);
+    // Next alone (a chain of single subfolders): a listing thread would only make the walker
+    // wait for what it lists as fast itself.
+    if (FRun.size() == 1 && FRun[0] == Next) FRun.clear();
+    if (FRun.empty()) return;
+    std::size_t Count = FRun.size();
+    {
+      // Room for the run: the farthest waiting requests give way to nearer ones.
+      std::lock_guard<std::mutex> Lock(FShared->Lock);
+      auto& Waiting = FShared->Waiting;
+      std::size_t Withdrawn = 0;
+      while (FRequested.size() + Count > MaxRequests && Withdrawn < Waiting.size()) {
+        FRequested.erase(Waiting[Withdrawn]->Index);
+        ++Withdrawn;
+      }
+      for (std::size_t I = 0; I < Withdrawn; ++I)
+        FRetired.push_back(std::move(Waiting[I]));
+      Waiting.erase(Waiting.begin(), Waiting.begin() + static_cast<std::ptrdiff_t>(Withdrawn));
+      Count = std::min(Count, MaxRequests - std::min(MaxRequests, FRequested.size()));
+      if (Withdrawn > 0) FShared->Changed();
     }
+    for (std::shared_ptr<TRequest>& Retired : FRetired)
+      Recycle(std::move(Retired));
+    FRetired.clear();
+    if (Count == 0) return;
+    // Prepared in walk order, as the lister expects; stacked nearest last.
+    FNew.clear();
+    for (std::size_t I = 0; I < Count; ++I)
+      FNew.push_back(Prepare(FRun[I]));
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    for (auto It = FNew.rbegin(); It != FNew.rend(); ++It)
+      FShared->Waiting.push_back(std::move(*It));
+    FShared->Changed();
   }
 
  private:
-  void Request(int32_t Index, const WideString& Path) {
+  // Waits until Request is listed; false, with the request withdrawn, when its listing had not
+  // begun.
+  bool WaitFor(TRequest& Request) {
+    TReadAheadShared& Shared = *FShared;
+    std::unique_lock<std::mutex> Lock(Shared.Lock);
+    for (;;) {
+      const TRequest::TState State = Request.State.load(std::memory_order_relaxed);
+      if (State == TRequest::TState::Waiting) {
+        auto& Waiting = Shared.Waiting;
+        auto Found =
+            std::find_if(Waiting.rbegin(), Waiting.rend(),
+                         [&](const std::shared_ptr<TRequest>& R) { return R.get() == &Request; });
+        Waiting.erase(std::next(Found).base());
+        Shared.Changed();
+        return false;
+      }
+      if (State == TRequest::TState::Done) break;
+      Lock.unlock();
+      for (int Round = 0; Round < SpinRounds &&
+                          Request.State.load(std::memory_order_acquire) != TRequest::TState::Done;
+           ++Round)
+        Relax();
+      Lock.lock();
+      Shared.WalkerWaiting = true;
+      Shared.Listed.wait(Lock, [&] {
+        return Request.State.load(std::memory_order_relaxed) == TRequest::TState::Done;
+      });
+      Shared.WalkerWaiting = false;
+    }
+    Shared.HeldEntries -= static_cast<std::size_t>(std::max(Request.Listing.Count, 0));
+    Shared.Changed();
+    return true;
+  }
+
+  std::shared_ptr<TRequest> Prepare(int32_t Index) {
     std::shared_ptr<TRequest> Request;
     if (!FSpare.empty()) {
       Request = std::move(FSpare.back());
@@ -146,13 +253,20 @@ class TStructScanner::TReadAhead {
     } else {
       Request = std::make_shared<TRequest>();
     }
+    const WideString& Path = FWalker.FQueue[Index]->Path;
+    Request->Index = Index;
     Request->Path = Path;
-    Request->State = TRequest::TState::Waiting;
+    Request->State.store(TRequest::TState::Waiting, std::memory_order_relaxed);
     FWalker.FFolderScanner->PrepareReadAhead(Path, Request->Listing);
     FRequested.emplace(Index, Request);
-    std::lock_guard<std::mutex> Lock(FShared->Lock);
-    FShared->Waiting.push_back(std::move(Request));
-    if (FShared->Waiting.size() >= WakeBatch) FShared->Work.notify_one();
+    return Request;
+  }
+
+  // Keeps a request for reuse, unless a listing thread still holds it for an instant or it holds
+  // many records.
+  void Recycle(std::shared_ptr<TRequest> Request) {
+    if (Request.use_count() == 1 && Request->Listing.Items.capacity() <= MaxSpareRecords)
+      FSpare.push_back(std::move(Request));
   }
 
   TStructScanner& FWalker;
@@ -160,6 +274,9 @@ class TStructScanner::TReadAhead {
   int FThreads = 0;
   std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;
   std::vector<std::shared_ptr<TRequest>> FSpare;
+  std::vector<int32_t> FRun;                    // RequestAfter's scratch
+  std::vector<std::shared_ptr<TRequest>> FNew;  // RequestAfter's scratch
+  std::vector<std::shared_ptr<TRequest>> FRetired;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -184,6 +301,7 @@ void TStructScanner::Run() {
   FFolderScanner->BeginWalk(WideRoots);
 
   int Threads = FListingThreads;
+  if (Threads <= 0) Threads = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
   if (Threads <= 0) Threads = 1;
   std::unique_ptr<TReadAhead> Ahead;
   if (Threads > 1 && FFolderScanner->CanReadAhead()) {

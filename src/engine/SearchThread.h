@@ -95,8 +95,8 @@ class TStructScanner {
   // Before Run: the number of threads that list folders, the walking thread included: 1 lists
   // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
   // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
-  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: 1, as
-  // reading ahead has not yet beaten a single walker on the machines measured.
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one per
+  // core of the machine (1 when it cannot be told).
   void SetListingThreads(int Count) { FListingThreads = Count; }
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.

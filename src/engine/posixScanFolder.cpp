@@ -222,18 +222,27 @@ void TPosixFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Lis
       if (Path.size() <= Length || Path.compare(0, Length, Level.Prefix) != 0) continue;
       if (std::u16string_view(Path).substr(Length).find(PathDelimiter) != std::u16string_view::npos)
         continue;
-      // Requests come in listing order but skip the subfolders the walker lists itself.
+      // Requests come in listing order but skip the subfolders the walker lists itself; one
+      // withdrawn by the walker may come again, behind the last one requested.
       WideToNarrow(std::u16string_view(Path).substr(Length), Raw.Name);
-      std::size_t I = std::max(Level.Requested, Level.Next);
-      for (; I < Level.Children.size(); ++I) {
-        const TChild& Candidate = Level.Children[I];
-        if (std::string_view(Raw.Name) ==
-            std::string_view(Level.Names).substr(Candidate.NameOffset, Candidate.NameLength))
-          break;
+      const auto Find = [&](std::size_t From, std::size_t To) {
+        for (; From < To; ++From) {
+          const TChild& Candidate = Level.Children[From];
+          if (std::string_view(Raw.Name) ==
+              std::string_view(Level.Names).substr(Candidate.NameOffset, Candidate.NameLength))
+            break;
+        }
+        return From;
+      };
+      const std::size_t Last = Level.Children.size();
+      const std::size_t From = std::min(std::max(Level.Requested, Level.Next), Last);
+      std::size_t I = Find(From, Last);
+      if (I == Last) {
+        I = Find(Level.Next, From);
+        if (I == From) return;
       }
-      if (I == Level.Children.size()) return;
       const TChild& Child = Level.Children[I];
-      Level.Requested = I + 1;
+      Level.Requested = std::max(Level.Requested, I + 1);
       Raw.Kind = Child.Kind;
       Raw.Parent = Level.Fd;
       Raw.Prepared = true;

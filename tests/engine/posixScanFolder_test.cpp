@@ -254,6 +254,12 @@ TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
       Tree.Add(std::string(Folder).append("/g/hit"));
     }
   }
+  // More subfolders in one folder than are ever requested ahead at once.
+  for (int K = 0; K < 150; ++K) {
+    const std::string Folder = "w/x" + std::to_string(K);
+    Tree.Add(Folder + "/y/hit");
+    if (K % 3 == 0) Tree.Add(Folder + "/hit");
+  }
   Link(Tree, "d1", "d0/e0/sibling");                       // inside: listed, not entered
   Link(Tree, Outside.Narrow("o").c_str(), "d2/out");       // outside: entered
   Link(Tree, Outside.Narrow("o").c_str(), "d4/e1/again");  // the same target: once
@@ -264,7 +270,7 @@ TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
   const TStringList Names = {"hit", "sibling", "out", "again", "p", "up", "broken", "f4"};
   const TStringList Roots = {Tree.Narrow(), Tree.Narrow("d2"), Tree.Narrow()};
   const auto One = SearchTree(Names, Roots, 1);
-  ASSERT_GT(One.size(), 150u);
+  ASSERT_GT(One.size(), 500u);
   for (int Threads : {2, 4}) {
     SCOPED_TRACE(Threads);
     const auto Many = SearchTree(Names, Roots, Threads);
