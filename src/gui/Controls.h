@@ -506,7 +506,8 @@ class TListView : public TControl {
   // memmove; FStore owns the rows, in no particular order.
   std::vector<TListItem*> FItems;
   std::vector<std::unique_ptr<TListItem>> FStore;
-  std::vector<TListItem*> FPending;  // rows whose data was set during an update, in that order
+  std::vector<TListItem*> FPending;    // rows whose data was set during an update, in that order
+  std::vector<TListItem*> FSpareRows;  // storage for the next placement's new order
   int FUpdateCount = 0;
   int FSelCount = 0;
   int FAnnounced = 0;  // rows the peer has been told of: always a prefix of FItems

@@ -64,6 +64,10 @@ void TListItem::SetCaption(const std::string& Value) {
 }
 
 void TListItem::AddSubItem(const std::string& Value) {
+  // Room for a sub-item per column but the first at once: a list of a million rows holds no
+  // spare slots, and a row is not moved three times as its sub-items arrive.
+  if (FSubItems.empty() && FOwner && FOwner->ColumnCount() > 2)
+    FSubItems.reserve(static_cast<std::size_t>(FOwner->ColumnCount() - 1));
   FSubItems.push_back(Value);
   if (FOwner) FOwner->ItemTextChanged(*this);
 }
@@ -174,6 +178,7 @@ void TListView::ClearItems() {
   const int Announced = FAnnounced;
   FPending.clear();
   FItems.clear();
+  FSpareRows = {};
   FStore.clear();
   FSelCount = 0;
   FLooseCount = 0;
@@ -360,6 +365,8 @@ void TListView::FlushPending() {
   // where the previous one went: galloping (steps of 1, 2, 4...) to bracket it, then binary
   // search within the bracket, O(log gap) comparisons on rows close to each other.
   std::vector<TListItem*> Out;
+  Out.swap(FSpareRows);
+  Out.clear();
   Out.reserve(N);
   size_t K = 0, X = 0;
   auto EmitKeyedUpTo = [&](size_t End) {
@@ -406,6 +413,9 @@ void TListView::FlushPending() {
                  !std::equal(OldTail.begin(), OldTail.end(), Out.begin() + Keyed.size())
            : Out != FItems;
   FItems.swap(Out);
+  // The order before keeps its storage for the next placement's.
+  FSpareRows.swap(Tail ? Keyed : Out);
+  FSpareRows.clear();
   OrderChanged();
   if (Moved && FPeer) FPeer->RowsReordered();
 }

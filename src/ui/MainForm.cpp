@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int ProgressMaximum = 1000;
 constexpr int TimerInterval = 250;  // ms between two looks at a running search
+// While hits wait to be shown, a tick adds rows for about TForm1::RowBudget at most, RowsPerStep
+// at a time (at least one step), and the next tick comes after BacklogInterval: the window
+// answers between ticks however fast hits are found, and the rows catch up soon after.
+constexpr int RowsPerStep = 256;
+constexpr int BacklogInterval = 10;  // ms
 
 // The smallest pane sizes that keep their controls usable. A folders pane narrower than
 // PaneMinWidth would put its Add button over its label, and a results pane that narrow still
@@ -306,29 +312,40 @@ void TForm1::Timer1Timer(TComponent&) {
   }
   // The running flag first, the count after it: the worker clears the flag only after storing
   // its last hit, so the tick that sees it clear also sees every hit.
-  Timer1->SetEnabled(FSearchThread->IsRunning());
+  const bool Running = FSearchThread->IsRunning();
   const int32_t Found = FSearchThread->FoundCount();
 
   if (Found > FShownCount) {
+    const auto Deadline = std::chrono::steady_clock::now() + RowBudget;
     // Rows whose data is set inside the update are placed at their sorted places in one batch
     // when it ends, in the order placing each at once would give.
     TUpdateScope<TListView> Update(*ListView1);
     NarrowString Text;
-    for (int32_t I = FShownCount; I < Found; ++I) {
-      const TFileFound* Hit = FSearchThread->GetFound(I);
-      if (!Hit) break;
-      TListItem& Row = ListView1->AddItem();
-      WideToNarrow(Hit->Name, Text);
-      Row.SetCaption(Text);
-      WideToNarrow(Hit->Folder, Text);
-      Row.AddSubItem(Text);
-      Row.AddSubItem(std::to_string(Hit->Size));
-      Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
-      // The row refers to the record and never changes it; the data slot is untyped.
-      Row.SetData(const_cast<TFileFound*>(Hit));
-      FShownCount = I + 1;
+    for (bool First = true;
+         FShownCount < Found && (First || std::chrono::steady_clock::now() < Deadline);
+         First = false) {
+      const int32_t End = std::min(Found, FShownCount + RowsPerStep);
+      for (int32_t I = FShownCount; I < End; ++I) {
+        // Never null: the results only grow while their thread lives.
+        const TFileFound* Hit = FSearchThread->GetFound(I);
+        TListItem& Row = ListView1->AddItem();
+        WideToNarrow(Hit->Name, Text);
+        Row.SetCaption(Text);
+        WideToNarrow(Hit->Folder, Text);
+        Row.AddSubItem(Text);
+        Row.AddSubItem(std::to_string(Hit->Size));
+        Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
+        // The row refers to the record and never changes it; the data slot is untyped.
+        Row.SetData(const_cast<TFileFound*>(Hit));
+        FShownCount = I + 1;
+      }
     }
   }
+  // Hits left for the next tick come soon; the search is over for the window once the worker
+  // has ended and every hit has its row.
+  const bool Backlog = FShownCount < Found;
+  Timer1->SetInterval(Backlog ? BacklogInterval : TimerInterval);
+  Timer1->SetEnabled(Running || Backlog);
 
   ProgressBar1->SetPosition(ProgressBarPosition(FSearchThread->Progress(), ProgressBar1->Max()));
   const std::string Rows = std::to_string(ListView1->Count());
@@ -349,7 +366,19 @@ void TForm1::ListView1Compare(TComponent&, TListItem& Item1, TListItem& Item2, i
     Compare = 0;
     return;
   }
-  const int C = CompareHits(*A, *B, static_cast<TResultColumn>(FSortColumn), FKey1, FKey2);
+  // The narrow texts that the hits' order compares are the rows' own Name and Location texts,
+  // made from the hits when the rows were added: compared as they stand, with no conversion per
+  // comparison (a sort compares O(n log n) times).
+  int C;
+  const auto Column = static_cast<TResultColumn>(FSortColumn);
+  if (Column == rcName || Column == rcType) {
+    C = CompareBytes(Item1.Caption(), Item2.Caption());
+  } else if (Column == rcLocation && !Item1.SubItems().empty() && !Item2.SubItems().empty()) {
+    C = CompareBytes(Item1.SubItems()[0], Item2.SubItems()[0]);
+  } else {
+    C = CompareHits(*A, *B, Column, FKey1, FKey2);
+  }
+  C = (C > 0) - (C < 0);
   Compare = FSortOrder < 0 ? -C : C;
 }
 

@@ -12,6 +12,7 @@
 // FormDestroy has freed the thread no row data is read again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,11 @@ class TForm1 : public TForm {
   void FormKeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift);
   // A splitter moved: the window's minimum size follows the panes' new sizes.
   void SplitterMoved(TComponent& Sender);
+
+  // How long one tick of a search may spend adding rows when more hits wait than it can add in
+  // that time; the rest come in the next ticks, soon after. A tick adds at least 256 rows
+  // (tests set 0 to get exactly that many a tick).
+  std::chrono::milliseconds RowBudget{20};
 
   // Read-only views of the window's state, for tests and diagnostics.
   TSearchThread* SearchThread() const { return FSearchThread.get(); }

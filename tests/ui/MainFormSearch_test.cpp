@@ -121,6 +121,42 @@ TEST_F(MainFormTest, TicksShowNewHitsProgressAndTheRunningStatus) {
   EXPECT_EQ(F().ProgressBar1->Position(), 1000);
 }
 
+TEST_F(MainFormTest, MoreHitsThanATickMayShowComeOverTheNextTicksSoonAfter) {
+  std::string Typed;
+  for (int I = 0; I < 600; ++I) {
+    std::string Name = "f";
+    Name.append(std::to_string(1000 + I)).append(".txt");
+    Tree.File("data/" + Name);
+    Typed.append(Name).append("\n");
+  }
+  AddFolder(Tree.Path("data"));
+  ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, rcName));  // by name, descending
+  ASSERT_EQ(F().SortOrder(), -1);
+  F().RowBudget = std::chrono::milliseconds(0);  // one step of rows a tick
+  Search(Typed);
+  WaitForWorker();
+  for (int Shown : {256, 512}) {
+    SCOPED_TRACE(Shown);
+    ASSERT_EQ(Tick(), 1);
+    EXPECT_EQ(F().ListView1->Count(), Shown);
+    EXPECT_EQ(Status(), "Searching... " + std::to_string(Shown) + " file(s) found");
+    // Still going, and soon: the worker has ended but hits wait for their rows.
+    EXPECT_TRUE(F().Timer1->Enabled());
+    EXPECT_LT(F().Timer1->Interval(), 50);
+    const std::vector<std::string> Rows = Names();
+    EXPECT_TRUE(std::is_sorted(Rows.rbegin(), Rows.rend()));
+  }
+  ASSERT_EQ(Tick(), 1);
+  EXPECT_EQ(F().ListView1->Count(), 600);
+  EXPECT_EQ(Status(), "Search complete. 600 file(s) found");
+  EXPECT_EQ(F().ProgressBar1->Position(), 1000);
+  EXPECT_FALSE(F().Timer1->Enabled());
+  EXPECT_EQ(F().Timer1->Interval(), 250);
+  const std::vector<std::string> Rows = Names();
+  EXPECT_EQ(Rows.front(), "f1599.txt");
+  EXPECT_TRUE(std::is_sorted(Rows.rbegin(), Rows.rend()));
+}
+
 TEST_F(MainFormTest, SearchIsIgnoredWhileASearchRuns) {
   Tree.File("data/hit.txt");
   Tree.File("data/a/hit.txt");
