@@ -76,7 +76,7 @@ void TRecordFormatter::Append(const TFileFound& Hit, std::string& Out) {
   WideToNarrow(Hit.Name, FScratch);
   AppendField(FScratch, Out);
   Out += '\t';
-  WideToNarrow(Hit.Folder, FScratch);
+  WideToNarrow(Hit.Folder(), FScratch);
   AppendField(FScratch, Out);
   Out += '\t';
   Out += std::to_string(Hit.Size);

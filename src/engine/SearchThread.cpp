@@ -500,13 +500,15 @@ void TSearchThread::SetRunning(bool Value) {
 // one append per hit and once for the cancel flag.
 void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                                   bool& Stop) {
+  std::shared_ptr<const WideString> Folder;  // made at the folder's first hit, shared by the rest
   for (int32_t I = 0; I < ItemCount; ++I) {
     TFileItem& Item = Items[I];
     if (!FNames->Contains(Item.Name)) continue;
     Sender.CompleteItem(Item);
+    if (!Folder) Folder = std::make_shared<const WideString>(Sender.CurrentFolder());
     TFileFound Found;
     Found.Name = Item.Name;
-    Found.Folder = Sender.CurrentFolder();
+    Found.SetFolder(Folder);
     Found.FullPath = Item.FullPath;
     Found.Attributes = Item.Attributes;
     Found.Size = Item.Size;
@@ -526,13 +528,18 @@ void TSearchThread::ClearResults() {
 // ---------------------------------------------------------------------------------------------
 // Ordering of hits
 
+const WideString& TFileFound::NoFolder() {
+  static const WideString None;
+  return None;
+}
+
 void MakeHitKey(const TFileFound& Hit, TResultColumn Column, THitKey& Key) {
   switch (Column) {
     case rcSize:
       Key.Size = Hit.Size;
       break;
     case rcLocation:
-      WideToNarrow(Hit.Folder, Key.Text);
+      WideToNarrow(Hit.Folder(), Key.Text);
       break;
     default:  // Name, and Type, which orders by name too
       WideToNarrow(Hit.Name, Key.Text);

@@ -24,11 +24,22 @@
 // reads its fields without a lock. Valid until its TSearchThread is destroyed.
 struct TFileFound {
   WideString Name;      // as listed (its case as stored)
-  WideString Folder;    // the folder being listed: a root's own text, or a full path
   WideString FullPath;  // Folder + separator + Name (no separator added after a trailing one)
   uint32_t Attributes = 0;
   int64_t Size = 0;
   bool IsDirectory = false;
+
+  // The folder being listed: a root's own text, or a full path. One text is shared by the hits
+  // of a folder (a search may keep a million hits in a few folders).
+  const WideString& Folder() const { return FFolder ? *FFolder : NoFolder(); }
+  void SetFolder(std::shared_ptr<const WideString> Folder) { FFolder = std::move(Folder); }
+  void SetFolder(WideString Folder) {
+    FFolder = std::make_shared<const WideString>(std::move(Folder));
+  }
+
+ private:
+  static const WideString& NoFolder();
+  std::shared_ptr<const WideString> FFolder;
 };
 
 // The columns of a list of hits, left to right (the window's result list, the command line's

@@ -331,7 +331,7 @@ void TForm1::Timer1Timer(TComponent&) {
         TListItem& Row = ListView1->AddItem();
         WideToNarrow(Hit->Name, Text);
         Row.SetCaption(Text);
-        WideToNarrow(Hit->Folder, Text);
+        WideToNarrow(Hit->Folder(), Text);
         Row.AddSubItem(Text);
         Row.AddSubItem(std::to_string(Hit->Size));
         Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
@@ -403,7 +403,7 @@ void TForm1::ListView1DblClick(TComponent&) {
   if (!Hit) return;
   // The desktop shows nothing when no program takes the item (Windows may ask for one itself and
   // then reports success): say why nothing opened.
-  const TOpenResult Result = ShellOpen(Hit->FullPath, Hit->Folder);
+  const TOpenResult Result = ShellOpen(Hit->FullPath, Hit->Folder());
   if (Result != TOpenResult::Opened && ShowMessage)
     ShowMessage(OpenFailureText(Result, Hit->FullPath));
 }

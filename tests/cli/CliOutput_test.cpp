@@ -12,7 +12,7 @@ namespace {
 TFileFound MakeHit(const std::string& Name, const std::string& Folder, int64_t Size) {
   TFileFound Hit;
   Hit.Name = NarrowToWide(Name);
-  Hit.Folder = NarrowToWide(Folder);
+  Hit.SetFolder(NarrowToWide(Folder));
   Hit.FullPath = NarrowToWide(Folder + "/" + Name);
   Hit.Size = Size;
   return Hit;

@@ -126,7 +126,7 @@ TEST(TSearchThread, RecordsCarryTheEntrysData) {
   auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()});
   ASSERT_EQ(Found.size(), 1u);
   EXPECT_EQ(Found[0].Name, u"hit.txt");
-  EXPECT_EQ(Found[0].Folder, Tree.Wide("sub"));
+  EXPECT_EQ(Found[0].Folder(), Tree.Wide("sub"));
   EXPECT_EQ(Found[0].FullPath, Tree.Wide("sub/hit.txt"));
   EXPECT_EQ(Found[0].Size, 5);
   EXPECT_FALSE(Found[0].IsDirectory);
@@ -151,9 +151,9 @@ TEST(TSearchThread, RootsInListOrderMissingOnesLeftOut) {
       SearchTree({"hit.txt"}, {Tree.Narrow("A"), Tree.Narrow("missing"), Tree.Narrow("B")});
   ASSERT_EQ(Found.size(), 2u);
   EXPECT_EQ(Found[0].FullPath, Tree.Wide("A/x/hit.txt"));
-  EXPECT_EQ(Found[0].Folder, Tree.Wide("A/x"));
+  EXPECT_EQ(Found[0].Folder(), Tree.Wide("A/x"));
   EXPECT_EQ(Found[1].FullPath, Tree.Wide("B/hit.txt"));
-  EXPECT_EQ(Found[1].Folder, Tree.Wide("B"));
+  EXPECT_EQ(Found[1].Folder(), Tree.Wide("B"));
 }
 
 TEST(TSearchThread, RootTextWithAndWithoutTrailingSeparator) {
@@ -164,9 +164,9 @@ TEST(TSearchThread, RootTextWithAndWithoutTrailingSeparator) {
   ASSERT_EQ(Found.size(), 4u);
   for (std::size_t First : {0u, 2u}) {
     SCOPED_TRACE(First);
-    EXPECT_EQ(Found[First].Folder, NarrowToWide(First == 0 ? Plain : Trailing));
+    EXPECT_EQ(Found[First].Folder(), NarrowToWide(First == 0 ? Plain : Trailing));
     EXPECT_EQ(Found[First].FullPath, Tree.Wide("hit.txt"));
-    EXPECT_EQ(Found[First + 1].Folder, Tree.Wide("sub"));
+    EXPECT_EQ(Found[First + 1].Folder(), Tree.Wide("sub"));
     EXPECT_EQ(Found[First + 1].FullPath, Tree.Wide("sub/hit.txt"));
   }
 }
@@ -177,7 +177,7 @@ TEST(TSearchThread, EachMentionOfAFolderIsWalked) {
   ASSERT_EQ(Found.size(), 3u);
   for (const TFileFound& Hit : Found)
     EXPECT_EQ(Hit.FullPath, Tree.Wide("sub/hit.txt"));
-  EXPECT_EQ(Found[2].Folder, Tree.Wide("sub"));
+  EXPECT_EQ(Found[2].Folder(), Tree.Wide("sub"));
 }
 
 TEST(TSearchThread, HiddenEntriesAreListed) {
@@ -256,7 +256,7 @@ TEST(TSearchThread, HitsComeInWalkOrderWithTheListedData) {
   EXPECT_EQ(Found[1].FullPath, S.At(u"A.TXT"));
   EXPECT_EQ(Found[1].Size, 7);
   EXPECT_EQ(Found[2].FullPath, S.At(u"sub", u"a.txt"));
-  EXPECT_EQ(Found[2].Folder, S.At(u"sub"));
+  EXPECT_EQ(Found[2].Folder(), S.At(u"sub"));
   EXPECT_EQ(Found[3].FullPath, JoinPath(S.At(u"sub", u"deeper"), u"b.txt"));
 }
 
@@ -365,7 +365,7 @@ TEST(TSearchThread, CancelNeverWaitsForListingsReadAhead) {
   EXPECT_FALSE(S.Search->IsRunning());
   const int32_t Count = S.Search->FoundCount();
   for (int32_t I = 0; I < Count; ++I)
-    EXPECT_EQ(S.Search->GetFound(I)->Folder.find(Second), WideString::npos);
+    EXPECT_EQ(S.Search->GetFound(I)->Folder().find(Second), WideString::npos);
   {
     std::lock_guard<std::mutex> Lock(Gate->Lock);
     EXPECT_EQ(Gate->Blocked, 2);  // Cancel returned while both listing threads were busy

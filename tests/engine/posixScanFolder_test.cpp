@@ -161,7 +161,7 @@ TEST(PosixSearch, ARootThatIsALinkKeepsItsTextAndItsTargetCountsAsTheRoot) {
                                          Tree.Narrow("todir/sub/s.txt")}));
   for (const TFileFound& Hit : Found) {
     if (Hit.Name == u"inner.txt") {
-      EXPECT_EQ(WideToNarrow(Hit.Folder), Tree.Narrow("todir"));
+      EXPECT_EQ(WideToNarrow(Hit.Folder()), Tree.Narrow("todir"));
     }
   }
 }
@@ -277,7 +277,7 @@ TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
     ASSERT_EQ(Many.size(), One.size());
     for (std::size_t I = 0; I < One.size(); ++I) {
       EXPECT_EQ(Many[I].FullPath, One[I].FullPath);
-      EXPECT_EQ(Many[I].Folder, One[I].Folder);
+      EXPECT_EQ(Many[I].Folder(), One[I].Folder());
       EXPECT_EQ(Many[I].Attributes, One[I].Attributes);
       EXPECT_EQ(Many[I].Size, One[I].Size);
     }
@@ -349,8 +349,8 @@ TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
   EXPECT_GT(WideToNarrow(Deep.FullPath).size(), static_cast<std::size_t>(PATH_MAX));
   EXPECT_EQ(Deep.Size, 4);
   EXPECT_TRUE(FileExistsWide(Deep.FullPath));
-  EXPECT_TRUE(FolderExistsWide(Deep.Folder));
-  EXPECT_TRUE(DirectoryExistsNarrow(WideToNarrow(Deep.Folder)));
+  EXPECT_TRUE(FolderExistsWide(Deep.Folder()));
+  EXPECT_TRUE(DirectoryExistsNarrow(WideToNarrow(Deep.Folder())));
 }
 
 TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {

@@ -62,7 +62,7 @@ TEST(WinSearch, FoldersOutsideTheCodePageAreWalked) {
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(Search.FoundCount(), 1);
   EXPECT_EQ(Search.GetFound(0)->FullPath, Tree.Wide("\xCE\xB1\xCE\xB2/hit.txt"));
-  EXPECT_EQ(Search.GetFound(0)->Folder, Tree.Wide("\xCE\xB1\xCE\xB2"));
+  EXPECT_EQ(Search.GetFound(0)->Folder(), Tree.Wide("\xCE\xB1\xCE\xB2"));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ class ResultSortTest : public MainFormTest {
   void AddRecord(const char* Name, const char* Folder, int64_t Size) {
     TFileFound& R = Records.emplace_back();
     R.Name = NarrowToWide(Name);
-    R.Folder = NarrowToWide(Folder);
-    R.FullPath = R.Folder + u"/" + R.Name;
+    R.SetFolder(NarrowToWide(Folder));
+    R.FullPath = R.Folder() + u"/" + R.Name;
     R.Size = Size;
     TListItem& Row = F().ListView1->AddItem();
     Row.SetCaption(Name);
