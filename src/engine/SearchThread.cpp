@@ -43,13 +43,17 @@ constexpr std::size_t MaxSpareRecords = 4096;
 // wake-up costs more than that.
 constexpr int SpinRounds = 32;
 
-inline void Relax() {
+// Polls Ready up to SpinRounds times, pausing in between, or until it answers true.
+template <class TReady>
+void SpinFor(TReady Ready) {
+  for (int Round = 0; Round < SpinRounds && !Ready(); ++Round) {
 #if defined(__x86_64__) || defined(__i386__)
-  for (int I = 0; I < 32; ++I)
-    __builtin_ia32_pause();
+    for (int I = 0; I < 32; ++I)
+      __builtin_ia32_pause();
 #else
-  std::this_thread::yield();
+    std::this_thread::yield();
 #endif
+  }
 }
 
 struct TRequest {
@@ -111,9 +115,7 @@ void ListingThread(std::shared_ptr<TReadAheadShared> Shared) {
       continue;
     }
     Lock.unlock();
-    for (int Round = 0; Round < SpinRounds && !Shared->HasWork.load(std::memory_order_acquire);
-         ++Round)
-      Relax();
+    SpinFor([&] { return Shared->HasWork.load(std::memory_order_acquire); });
     Lock.lock();
     ++Shared->Sleeping;
     Shared->Work.wait(Lock, [&] { return Shared->WorkReady(); });
@@ -186,19 +188,14 @@ class TStructScanner::TReadAhead {
       std::lock_guard<std::mutex> Lock(FShared->Lock);
       auto& Waiting = FShared->Waiting;
       std::size_t Withdrawn = 0;
-      while (FRequested.size() + Count > MaxRequests && Withdrawn < Waiting.size()) {
+      for (; FRequested.size() + Count > MaxRequests && Withdrawn < Waiting.size(); ++Withdrawn) {
         FRequested.erase(Waiting[Withdrawn]->Index);
-        ++Withdrawn;
+        Recycle(std::move(Waiting[Withdrawn]));
       }
-      for (std::size_t I = 0; I < Withdrawn; ++I)
-        FRetired.push_back(std::move(Waiting[I]));
       Waiting.erase(Waiting.begin(), Waiting.begin() + static_cast<std::ptrdiff_t>(Withdrawn));
       Count = std::min(Count, MaxRequests - std::min(MaxRequests, FRequested.size()));
       if (Withdrawn > 0) FShared->Changed();
     }
-    for (std::shared_ptr<TRequest>& Retired : FRetired)
-      Recycle(std::move(Retired));
-    FRetired.clear();
     if (Count == 0) return;
     // Prepared in walk order, as the lister expects; stacked nearest last.
     FNew.clear();
@@ -229,10 +226,8 @@ class TStructScanner::TReadAhead {
       }
       if (State == TRequest::TState::Done) break;
       Lock.unlock();
-      for (int Round = 0; Round < SpinRounds &&
-                          Request.State.load(std::memory_order_acquire) != TRequest::TState::Done;
-           ++Round)
-        Relax();
+      SpinFor(
+          [&] { return Request.State.load(std::memory_order_acquire) == TRequest::TState::Done; });
       Lock.lock();
       Shared.WalkerWaiting = true;
       Shared.Listed.wait(Lock, [&] {
@@ -276,7 +271,6 @@ class TStructScanner::TReadAhead {
   std::vector<std::shared_ptr<TRequest>> FSpare;
   std::vector<int32_t> FRun;                    // RequestAfter's scratch
   std::vector<std::shared_ptr<TRequest>> FNew;  // RequestAfter's scratch
-  std::vector<std::shared_ptr<TRequest>> FRetired;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -321,24 +321,24 @@ void TForm1::Timer1Timer(TComponent&) {
     // when it ends, in the order placing each at once would give.
     TUpdateScope<TListView> Update(*ListView1);
     NarrowString Text;
-    for (bool First = true;
-         FShownCount < Found && (First || std::chrono::steady_clock::now() < Deadline);
-         First = false) {
-      const int32_t End = std::min(Found, FShownCount + RowsPerStep);
-      for (int32_t I = FShownCount; I < End; ++I) {
-        // Never null: the results only grow while their thread lives.
-        const TFileFound* Hit = FSearchThread->GetFound(I);
-        TListItem& Row = ListView1->AddItem();
-        WideToNarrow(Hit->Name, Text);
-        Row.SetCaption(Text);
-        WideToNarrow(Hit->Folder(), Text);
-        Row.AddSubItem(Text);
-        Row.AddSubItem(std::to_string(Hit->Size));
-        Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
-        // The row refers to the record and never changes it; the data slot is untyped.
-        Row.SetData(const_cast<TFileFound*>(Hit));
-        FShownCount = I + 1;
-      }
+    const int32_t First = FShownCount;
+    for (int32_t I = First; I < Found; ++I) {
+      // The clock is read after each step of rows.
+      if (I > First && (I - First) % RowsPerStep == 0 &&
+          std::chrono::steady_clock::now() >= Deadline)
+        break;
+      // Never null: the results only grow while their thread lives.
+      const TFileFound* Hit = FSearchThread->GetFound(I);
+      TListItem& Row = ListView1->AddItem();
+      WideToNarrow(Hit->Name, Text);
+      Row.SetCaption(Text);
+      WideToNarrow(Hit->Folder(), Text);
+      Row.AddSubItem(Text);
+      Row.AddSubItem(std::to_string(Hit->Size));
+      Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
+      // The row refers to the record and never changes it; the data slot is untyped.
+      Row.SetData(const_cast<TFileFound*>(Hit));
+      FShownCount = I + 1;
     }
   }
   // Hits left for the next tick come soon; the search is over for the window once the worker
