@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -55,17 +57,21 @@ TPosixFolderScanner::~TPosixFolderScanner() = default;
 
 void TPosixFolderScanner::BeginWalk(const std::vector<WideString>& Roots) {
   FRootRealPaths.clear();
-  FLinkTargets.clear();
+  FRootIds.clear();
+  FWalked.clear();
   FDepth = 0;
   for (const WideString& Root : Roots) {
     WideToNarrow(Root, FNarrow);
     TUniqueFd Fd(OpenAnyPath(FNarrow, LookFlags));
     std::string Real;
     if (FolderRealPath(Fd.Get(), Real)) FRootRealPaths.push_back(std::move(Real));
+    struct stat Info;
+    if (Fd.Valid() && ::fstat(Fd.Get(), &Info) == 0)
+      FRootIds.push_back(TFileId{Info.st_dev, Info.st_ino});
   }
 }
 
-bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child, int& ParentFd) {
+bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child) {
   while (FDepth > 0) {
     TLevel& Top = FLevels[FDepth - 1];
     if (Top.Next < Top.Children.size()) break;
@@ -75,56 +81,83 @@ bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child, int
   if (FDepth > 0) {
     TLevel& Top = FLevels[FDepth - 1];
     Child = Top.Children[Top.Next++];
-    const std::size_t Length = Top.Prefix.size();
-    if (Path.size() > Length && Path.compare(0, Length, Top.Prefix) == 0) {
+    const std::size_t Length = Top.PrefixEnd;
+    if (Path.size() > Length && Path.compare(0, Length, FPath, 0, Length) == 0) {
       WideToNarrow(std::u16string_view(Path).substr(Length), FNarrow);
       if (std::string_view(FNarrow) ==
-          std::string_view(Top.Names).substr(Child.NameOffset, Child.NameLength)) {
-        ParentFd = Top.Fd ? Top.Fd->Get() : -1;
+          std::string_view(Top.Names).substr(Child.NameOffset, Child.NameLength))
         return true;
-      }
     }
     // Not the walk's next subfolder: whoever calls does not follow the walk; start afresh.
     for (; FDepth > 0; --FDepth)
       FLevels[FDepth - 1].Fd.reset();
   }
   // A new root: the link guard starts anew for it.
-  FLinkTargets.clear();
+  FWalked.clear();
   return false;
 }
 
-TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Path) {
+TPosixFolderScanner::TLevel& TPosixFolderScanner::PushLevel(const WideString& Path,
+                                                            const TChild* Child) {
+  const bool ParentViaLink = Child && FDepth > 0 && FLevels[FDepth - 1].ViaLink;
   if (FDepth == FLevels.size()) FLevels.emplace_back();
   TLevel& Level = FLevels[FDepth++];
-  FolderPrefix(Path, Level.Prefix);
+  // A subfolder's path extends its parent's prefix, so the ancestors' prefixes stay in place.
+  FolderPrefix(Path, FPath);
+  Level.PrefixEnd = FPath.size();
   Level.Fd.reset();
-  Level.Inode = 0;
-  Level.Device = 0;
-  Level.DeviceKnown = false;
-  Level.Valid = false;
+  Level.SeenDot = false;
+  Level.DotInode = 0;
+  Level.IdKnown = false;
+  Level.Id = TFileId{};
+  Level.ViaLink = Child && (Child->Kind == TChildKind::Link || ParentViaLink);
   Level.Children.clear();
   Level.Names.clear();
   Level.Next = 0;
   Level.Requested = 0;
   // The window of open levels slides down with the walk; a level that leaves it keeps its
-  // device for the loop guard.
+  // identity, for the loop guard and to check it when it is reopened.
   if (FDepth > MaxOpenLevels) {
     TLevel& Old = FLevels[FDepth - 1 - MaxOpenLevels];
-    dev_t Ignored;
+    TFileId Ignored;
     if (Old.Fd) {
-      LevelDevice(Old, Ignored);
+      LevelId(Old, Ignored);
       Old.Fd.reset();
     }
   }
   return Level;
 }
 
+int TPosixFolderScanner::ParentFd() {
+  TLevel& Parent = FLevels[FDepth - 2];
+  if (Parent.Fd) return Parent.Fd->Get();
+  // Closed to spare descriptors: reopen it by its path, which may lead elsewhere by now, and
+  // take it only when it is still the folder listed before.
+  NarrowString ParentPath;
+  WideToNarrow(std::u16string_view(FPath).substr(0, Parent.PrefixEnd), ParentPath);
+  TUniqueFd Fd(OpenAnyPath(ParentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!Fd.Valid()) {
+    FError = ErrorText(errno);
+    return -1;
+  }
+  struct stat Info;
+  if (!Parent.IdKnown || ::fstat(Fd.Get(), &Info) != 0 ||
+      !(TFileId{Info.st_dev, Info.st_ino} == Parent.Id)) {
+    FError = ReplacedError;
+    return -1;
+  }
+  Parent.Fd = std::make_shared<TUniqueFd>(std::move(Fd));
+  return Parent.Fd->Get();
+}
+
 void TPosixFolderScanner::TRawListing::Reset() {
   Fd.Reset();
   Parent.reset();
   Opened = false;
+  ViaParent = false;
   SeenDot = false;
   DotInode = 0;
+  OnProcFs = -1;
   Names.clear();
   Subfolders.clear();
   Error.clear();
@@ -136,26 +169,27 @@ void TPosixFolderScanner::ListFolder(const WideString& Path, TFileItemList& Item
   FCurrentFd = -1;
   try {
     TChild Child{};
-    int ParentFd = -1;
-    const bool IsChild = EnterFolder(Path, Child, ParentFd);
-    TLevel& Level = PushLevel(Path);
-    ListHere(Path, IsChild ? &Child : nullptr, ParentFd, Level, Items, Count);
+    const bool IsChild = EnterFolder(Path, Child);
+    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+    ListHere(Path, IsChild ? &Child : nullptr, Level, Items, Count);
   } catch (...) {
     // Out of memory for the listing's own state: what was listed stays.
   }
 }
 
-void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, int ParentFd,
-                                   TLevel& Level, TFileItemList& Items, int32_t& Count) {
-  if (Child && Child->Kind == TChildKind::Skip) return;  // a link not to be entered
+void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, TLevel& Level,
+                                   TFileItemList& Items, int32_t& Count) {
+  if (Child && Child->Kind == TChildKind::Skip) return;  // a link never entered
   // A plain subfolder is opened without following a link that may have taken its place; a root
-  // and a link that is to be entered are followed.
+  // and a link are followed.
   const int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC |
                     (Child && Child->Kind == TChildKind::Plain ? O_NOFOLLOW : 0);
   int Fd;
-  if (Child && ParentFd >= 0) {
+  if (Child) {
+    const int Parent = ParentFd();
+    if (Parent < 0) return;
     // FNarrow holds the subfolder's name (EnterFolder).
-    Fd = ::openat(ParentFd, FNarrow.c_str(), Flags);
+    Fd = ::openat(Parent, FNarrow.c_str(), Flags);
   } else {
     WideToNarrow(Path, FNarrow);
     Fd = OpenAnyPath(FNarrow, Flags);
@@ -167,8 +201,9 @@ void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, 
   FRaw.Reset();
   FRaw.Fd.Reset(Fd);
   FRaw.Opened = true;
+  FRaw.ViaParent = Child != nullptr;
   ReadRaw(FRaw, Items, Count, FBuffer.get());
-  Apply(Level, FRaw, Count);
+  if (!Admit(Level, Child, FRaw)) Count = 0;
 }
 
 void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
@@ -187,10 +222,13 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
     Name.swap(Raw.Name);
     Raw.Reset();
     if (Prepared && Kind == TChildKind::Skip) return;  // never entered: nothing to read
-    const int Flags =
-        O_RDONLY | O_DIRECTORY | (Prepared && Kind == TChildKind::Plain ? O_NOFOLLOW : 0);
-    if (Parent) {
-      Raw.Fd.Reset(::openat(Parent->Get(), Name.c_str(), Flags | O_CLOEXEC));
+    // A subfolder whose parent was closed is left to the walker, which checks the parent again.
+    if (Prepared && !Parent) return;
+    const int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                      (Prepared && Kind == TChildKind::Plain ? O_NOFOLLOW : 0);
+    if (Prepared) {
+      Raw.ViaParent = true;
+      Raw.Fd.Reset(::openat(Parent->Get(), Name.c_str(), Flags));
     } else {
       NarrowString Narrow;
       WideToNarrow(Path, Narrow);
@@ -218,8 +256,8 @@ void TPosixFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Lis
     // folder it is on and of its ancestors, each level's in listing order.
     for (std::size_t L = FDepth; L-- > 0;) {
       TLevel& Level = FLevels[L];
-      const std::size_t Length = Level.Prefix.size();
-      if (Path.size() <= Length || Path.compare(0, Length, Level.Prefix) != 0) continue;
+      const std::size_t Length = Level.PrefixEnd;
+      if (Path.size() <= Length || Path.compare(0, Length, FPath, 0, Length) != 0) continue;
       if (std::u16string_view(Path).substr(Length).find(PathDelimiter) != std::u16string_view::npos)
         continue;
       // Requests come in listing order but skip the subfolders the walker lists itself; one
@@ -260,20 +298,18 @@ void TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
   FCurrentFd = -1;
   try {
     TChild Child{};
-    int ParentFd = -1;
-    const bool IsChild = EnterFolder(Path, Child, ParentFd);
-    TLevel& Level = PushLevel(Path);
+    const bool IsChild = EnterFolder(Path, Child);
+    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
     auto* Raw = static_cast<TRawListing*>(Listing.State.get());
     if (IsChild && Child.Kind == TChildKind::Skip) {
       if (Raw) Raw->Reset();
       return;
     }
-    // Read by its path, the listing followed whatever stands there now: a plain subfolder must
-    // still be the folder its parent listed.
-    if (!Raw || (Raw->Opened && IsChild && Child.Kind == TChildKind::Plain &&
-                 (!Raw->SeenDot || Raw->DotInode != Child.Inode))) {
+    // A subfolder must have been opened relative to its parent, as ListFolder opens it; else
+    // (a parent closed, no state) it is listed here.
+    if (!Raw || (IsChild && !Raw->ViaParent)) {
       if (Raw) Raw->Reset();
-      ListHere(Path, IsChild ? &Child : nullptr, ParentFd, Level, Items, Count);
+      ListHere(Path, IsChild ? &Child : nullptr, Level, Items, Count);
       return;
     }
     if (!Raw->Opened) {
@@ -283,7 +319,7 @@ void TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
     Items.swap(Listing.Items);
     Count = Listing.Count;
     Listing.Count = 0;
-    Apply(Level, *Raw, Count);
+    if (!Admit(Level, IsChild ? &Child : nullptr, *Raw)) Count = 0;
   } catch (...) {
     // Out of memory for the walk's own state: what was listed stays.
   }
@@ -303,10 +339,10 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
       std::memcpy(&RecLen, Record + RecLenOffset, sizeof RecLen);
       Pos += RecLen;
       const char* Name = Record + NameOffset;
-      uint64_t Inode;
-      std::memcpy(&Inode, Record + InodeOffset, sizeof Inode);
       if (Name[0] == '.') {
         if (Name[1] == '\0') {
+          uint64_t Inode;
+          std::memcpy(&Inode, Record + InodeOffset, sizeof Inode);
           Raw.DotInode = static_cast<ino_t>(Inode);
           Raw.SeenDot = true;
           continue;
@@ -319,19 +355,20 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
         TFileItem& Item = Items[static_cast<std::size_t>(I)];
         const std::size_t NameLength = std::strlen(Name);
         NarrowToWide(std::string_view(Name, NameLength), Item.Name);
-        TSubfolder Sub{
-            0,        static_cast<uint32_t>(NameLength), static_cast<ino_t>(Inode), false, false,
-            TFileId{}};
+        TChildKind Kind = TChildKind::Plain;
         if (Type == DT_DIR) {
           SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT);
         } else if (Type == DT_LNK || Type == DT_UNKNOWN) {
-          struct stat Target;
           bool IsLink = false;
-          if (!FillFromStat(Fd, Name, Type == DT_LNK, Item, Target, IsLink)) continue;
+          if (!FillFromStat(Fd, Name, Type == DT_LNK, Item, IsLink)) continue;
           if (Item.IsDirectory && IsLink) {
-            Sub.IsLink = true;
-            Sub.Target = TFileId{Target.st_dev, Target.st_ino};
-            Sub.Inside = TargetInsideRoots(Fd, Name);
+            // A link in procfs leads into a process's folders (or the walk's own descriptors):
+            // never entered. Asked once per listing, for its first link to a folder.
+            if (Raw.OnProcFs < 0) {
+              struct statfs Fs;
+              Raw.OnProcFs = ::fstatfs(Fd, &Fs) == 0 && Fs.f_type == PROC_SUPER_MAGIC;
+            }
+            Kind = Raw.OnProcFs ? TChildKind::Skip : TChildKind::Link;
           }
         } else {
           SetFile(Item, 0, TFileItem::SizeUnknown);  // read for hits only
@@ -339,7 +376,8 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
         if (Item.IsDirectory) {
           // Nothing throws once the subfolder is pushed, so the subfolders match the folders
           // among the records.
-          Sub.NameOffset = static_cast<uint32_t>(Raw.Names.size());
+          const TChild Sub{static_cast<uint32_t>(Raw.Names.size()),
+                           static_cast<uint32_t>(NameLength), Kind};
           Raw.Names.append(Name, NameLength);
           Raw.Subfolders.push_back(Sub);
         }
@@ -352,47 +390,39 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
   Count = I;
 }
 
-void TPosixFolderScanner::Apply(TLevel& Level, TRawListing& Raw, int32_t& Count) {
+bool TPosixFolderScanner::Admit(TLevel& Level, const TChild* Child, TRawListing& Raw) {
   if (!Raw.Error.empty()) FError = Raw.Error;
   Level.Fd = std::make_shared<TUniqueFd>(std::move(Raw.Fd));
   FCurrentFd = Level.Fd->Get();
-  if (Raw.SeenDot) {
-    Level.Inode = Raw.DotInode;
-    Level.Valid = true;
-  } else {
-    dev_t Ignored;
-    Level.Valid = LevelDevice(Level, Ignored);
+  Level.SeenDot = Raw.SeenDot;
+  Level.DotInode = Raw.DotInode;
+  // A link whose target a root reaches anyway, judged by the folder that was opened.
+  if (Child && Child->Kind == TChildKind::Link && InsideRoots(Level.Fd->Get())) return false;
+  if (IsOwnAncestor(Level)) {
+    FError = LoopError;
+    return false;
   }
-  // The folder is one of its own ancestors (a bind mount, or a plain folder inside a linked
-  // one): walking it would repeat the walk above it without end.
-  if (Level.Valid) {
-    for (std::size_t L = 0; L + 1 < FDepth; ++L) {
-      TLevel& Other = FLevels[L];
-      if (!Other.Valid || Other.Inode != Level.Inode) continue;
-      dev_t Mine, Theirs;
-      if (LevelDevice(Level, Mine) && LevelDevice(Other, Theirs) && Mine == Theirs) {
-        Count = 0;
-        return;
-      }
-    }
+  if (Level.ViaLink) {
+    TFileId Id;
+    if (!LevelId(Level, Id)) return false;
+    // A root is walked as a root; a folder walked through another link once is enough.
+    if (std::find(FRootIds.begin(), FRootIds.end(), Id) != FRootIds.end()) return false;
+    if (!FWalked.insert(Id).second) return false;
   }
+  AddChildren(Level, Raw);
+  return true;
+}
+
+void TPosixFolderScanner::AddChildren(TLevel& Level, TRawListing& Raw) {
   Level.Names.swap(Raw.Names);
-  Level.Children.reserve(Raw.Subfolders.size());
-  for (const TSubfolder& Sub : Raw.Subfolders) {
-    TChildKind Kind = TChildKind::Plain;
-    // A link whose target a root reaches anyway, that leads back to this folder or an
-    // ancestor, or whose target was entered already is listed but not entered.
-    if (Sub.IsLink)
-      Kind = Sub.Inside || IsLevel(Sub.Target, FDepth) || !FLinkTargets.insert(Sub.Target).second
-                 ? TChildKind::Skip
-                 : TChildKind::Link;
-    Level.Children.push_back(TChild{Sub.NameOffset, Sub.NameLength, Kind, Sub.Inode});
-  }
+  Level.Children.swap(Raw.Subfolders);
+  Raw.Subfolders.clear();
 }
 
 bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownLink,
-                                       TFileItem& Item, struct stat& Info, bool& IsLink) {
+                                       TFileItem& Item, bool& IsLink) {
   IsLink = KnownLink;
+  struct stat Info;
   if (!KnownLink) {
     if (::fstatat(Folder, Name, &Info, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone
     if (!S_ISLNK(Info.st_mode)) {
@@ -416,12 +446,11 @@ bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownL
   return true;
 }
 
-bool TPosixFolderScanner::TargetInsideRoots(int Folder, const char* Name) const {
+bool TPosixFolderScanner::InsideRoots(int Fd) const {
   if (FRootRealPaths.empty()) return false;
-  TUniqueFd Target(::openat(Folder, Name, LookFlags));
   std::string Real;
   // A target whose real path cannot be told is taken as outside: the loop guards still hold.
-  if (!FolderRealPath(Target.Get(), Real)) return false;
+  if (!FolderRealPath(Fd, Real)) return false;
   for (const std::string& Root : FRootRealPaths) {
     if (Real.size() < Root.size() || Real.compare(0, Root.size(), Root) != 0) continue;
     if (Real.size() == Root.size() || Root.back() == '/' || Real[Root.size()] == '/') return true;
@@ -429,27 +458,34 @@ bool TPosixFolderScanner::TargetInsideRoots(int Folder, const char* Name) const 
   return false;
 }
 
-bool TPosixFolderScanner::IsLevel(const TFileId& Id, std::size_t Depth) {
-  for (std::size_t L = 0; L < Depth; ++L) {
-    TLevel& Level = FLevels[L];
-    if (!Level.Valid || Level.Inode != Id.Inode) continue;
-    dev_t Device;
-    if (LevelDevice(Level, Device) && Device == Id.Device) return true;
+bool TPosixFolderScanner::IsOwnAncestor(TLevel& Level) {
+  // Below a link, where the walk may come back anywhere, the identity is read and compared with
+  // every ancestor's. Elsewhere only an ancestor whose inode equals the listing's "." inode is a
+  // candidate, and a candidate is confirmed by identity: some file systems list one made-up
+  // inode for every entry.
+  TFileId Mine;
+  const bool Exact = Level.ViaLink || !Level.SeenDot;
+  if (Exact && !LevelId(Level, Mine)) return false;
+  for (std::size_t L = 0; L + 1 < FDepth; ++L) {
+    TLevel& Other = FLevels[L];
+    if (!Exact && !(Other.SeenDot && Other.DotInode == Level.DotInode) &&
+        !(Other.IdKnown && Other.Id.Inode == Level.DotInode))
+      continue;
+    TFileId Theirs;
+    if (!Exact && !LevelId(Level, Mine)) return false;
+    if (LevelId(Other, Theirs) && Mine == Theirs) return true;
   }
   return false;
 }
 
-bool TPosixFolderScanner::LevelDevice(TLevel& Level, dev_t& Device) {
-  if (!Level.DeviceKnown) {
+bool TPosixFolderScanner::LevelId(TLevel& Level, TFileId& Id) {
+  if (!Level.IdKnown) {
     struct stat Own;
     if (!Level.Fd || ::fstat(Level.Fd->Get(), &Own) != 0) return false;
-    // The "." entry and the descriptor name one folder; should a file system list another
-    // inode there, the descriptor's word counts.
-    Level.Inode = Own.st_ino;
-    Level.Device = Own.st_dev;
-    Level.DeviceKnown = true;
+    Level.Id = TFileId{Own.st_dev, Own.st_ino};
+    Level.IdKnown = true;
   }
-  Device = Level.Device;
+  Id = Level.Id;
   return true;
 }
 

@@ -2,6 +2,7 @@
 // than PATH_MAX, names that are not valid UTF-8, sizes above 4 GiB, permissions.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -31,6 +33,31 @@ std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& 
   std::vector<TFileFound> Result;
   for (int32_t I = 0; I < Search.FoundCount(); ++I)
     Result.push_back(*Search.GetFound(I));
+  return Result;
+}
+
+// A search's hits and the folders it could not list (or left empty by its rules), with their
+// reasons, in walk order.
+struct TSearchResult {
+  std::vector<TFileFound> Found;
+  std::vector<std::pair<NarrowString, NarrowString>> Errors;  // path, reason
+};
+
+TSearchResult SearchWith(std::unique_ptr<TFolderScanner> Lister, const TStringList& Names,
+                         const TStringList& Folders, int Threads) {
+  TSearchThread Search(std::move(Lister));
+  Search.SetListingThreads(Threads);
+  Search.KeepListErrors(true);
+  EXPECT_TRUE(Search.Start(Names, Folders));
+  while (Search.IsRunning())
+    std::this_thread::sleep_for(1ms);
+  TSearchResult Result;
+  for (int32_t I = 0; I < Search.FoundCount(); ++I)
+    Result.Found.push_back(*Search.GetFound(I));
+  WideString Path;
+  NarrowString Reason;
+  for (int32_t I = 0; Search.GetListError(I, Path, Reason); ++I)
+    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
   return Result;
 }
 
@@ -205,10 +232,69 @@ TEST(PosixSearch, AMutualLoopOutsideTheRootsEnds) {
   Link(Outside, "../a", "b/toA");
   TempTree Tree;
   Link(Tree, Outside.Narrow("a").c_str(), "out");
-  auto Found = SearchTree({"toA", "toB"}, {Tree.Narrow()});
-  // out enters a, toB enters b, and toA leads back to a, an ancestor: shown, not entered.
-  EXPECT_EQ(NarrowPaths(Found),
-            (std::multiset<NarrowString>{Tree.Narrow("out/toB"), Tree.Narrow("out/toB/toA")}));
+  Link(Tree, ".", "self");  // inside the root: left out without a word
+  for (int Threads : {1, 3}) {
+    SCOPED_TRACE(Threads);
+    auto Result = SearchWith(CreateFolderScanner(), {"toA", "toB"}, {Tree.Narrow()}, Threads);
+    // out enters a, toB enters b, and toA leads back to a, an ancestor: shown, not entered, and
+    // named as a loop.
+    EXPECT_EQ(NarrowPaths(Result.Found),
+              (std::multiset<NarrowString>{Tree.Narrow("out/toB"), Tree.Narrow("out/toB/toA")}));
+    using TError = std::pair<NarrowString, NarrowString>;
+    EXPECT_EQ(Result.Errors,
+              (std::vector<TError>{{Tree.Narrow("out/toB/toA"), "File system loop detected"}}));
+  }
+}
+
+// Whatever links lead to a folder, it is walked once per mention of a root: two links whose
+// targets nest, and a link into a tree that holds a root.
+TEST(PosixSearch, LinksWhoseTargetsOverlapWalkEachFolderOnce) {
+  TempTree Outside({"out/o/hit", "out/hit", "out/o/deeper/hit"});
+  TempTree Tree({"side/"});
+  Link(Tree, Outside.Narrow("out").c_str(), "l1");
+  Link(Tree, Outside.Narrow("out/o").c_str(), "l2");
+  Link(Tree, Outside.Narrow("out/o/deeper").c_str(), "side/l3");
+  Link(Tree, Outside.Narrow("out/o").c_str(), "side/l4");
+  const TStringList Roots = {Tree.Narrow()};
+  const auto One = SearchWith(CreateFolderScanner(), {"hit"}, Roots, 1);
+  // Three folders hold a hit, each found once, through whichever link reaches it first.
+  EXPECT_EQ(One.Found.size(), 3u) << ::testing::PrintToString(NarrowPaths(One.Found));
+  EXPECT_TRUE(One.Errors.empty());
+  const auto Many = SearchWith(CreateFolderScanner(), {"hit"}, Roots, 4);
+  EXPECT_EQ(NarrowPaths(Many.Found), NarrowPaths(One.Found));
+
+  // A link to the folder that holds the root: below it the root comes again, and is not walked.
+  TempTree Outer({"root/f.txt", "other/f.txt"});
+  Link(Outer, Outer.Narrow().c_str(), "root/up");
+  auto Up = SearchWith(CreateFolderScanner(), {"f.txt"}, {Outer.Narrow("root")}, 1);
+  EXPECT_EQ(NarrowPaths(Up.Found),
+            (std::multiset<NarrowString>{Outer.Narrow("root/f.txt"),
+                                         Outer.Narrow("root/up/other/f.txt")}));
+}
+
+// Links that lie in /proc lead into processes' folders, the search's own among them: listed,
+// never walked. The links of the search's own process differ with its threads.
+TEST(PosixSearch, LinksInProcfsAreListedButNeverWalked) {
+  struct statfs Fs;
+  if (::statfs("/proc/self", &Fs) != 0) GTEST_SKIP() << "no /proc here";
+  TempTree Tree({"marker.txt"});
+  Link(Tree, "/proc/self", "proc");
+  // passwd lies in /etc: only a walk through /proc/self/root would find it.
+  const TStringList Names = {"marker.txt", "cwd", "passwd"};
+  for (int Threads : {1, 4}) {
+    SCOPED_TRACE(Threads);
+    auto Result = SearchWith(CreateFolderScanner(), Names, {Tree.Narrow()}, Threads);
+    std::multiset<NarrowString> Markers;
+    bool SawCwd = false;
+    for (const TFileFound& Hit : Result.Found) {
+      if (Hit.Name == u"marker.txt") Markers.insert(WideToNarrow(Hit.FullPath));
+      if (WideToNarrow(Hit.FullPath) == Tree.Narrow("proc/cwd")) SawCwd = true;
+      EXPECT_NE(Hit.Name, u"passwd") << WideToNarrow(Hit.FullPath);
+    }
+    // The tree is not found again through /proc/self/root or /proc/self/cwd.
+    EXPECT_EQ(Markers, (std::multiset<NarrowString>{Tree.Narrow("marker.txt")}));
+    EXPECT_TRUE(SawCwd);
+  }
 }
 
 TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
@@ -351,6 +437,118 @@ TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
   EXPECT_TRUE(FileExistsWide(Deep.FullPath));
   EXPECT_TRUE(FolderExistsWide(Deep.Folder()));
   EXPECT_TRUE(DirectoryExistsNarrow(WideToNarrow(Deep.Folder())));
+}
+
+// The platform lister with a hook that runs on the walking thread right before a folder is
+// opened: in ListFolder, or in PrepareReadAhead before a listing thread may open it. A test
+// changes the tree there, between the moment the parent was listed and the moment the folder
+// is opened.
+class TChangingLister final : public TFolderScanner {
+ public:
+  explicit TChangingLister(std::function<void(const WideString&)> BeforeOpen)
+      : FInner(CreateFolderScanner()), FBeforeOpen(std::move(BeforeOpen)) {}
+  void BeginWalk(const std::vector<WideString>& Roots) override { FInner->BeginWalk(Roots); }
+  void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override {
+    FBeforeOpen(Path);
+    FInner->ListFolder(Path, Items, Count);
+  }
+  void CompleteItem(TFileItem& Item) override { FInner->CompleteItem(Item); }
+  const NarrowString& ListError() const override { return FInner->ListError(); }
+  bool CanReadAhead() const override { return FInner->CanReadAhead(); }
+  void PrepareReadAhead(const WideString& Path, TListing& Listing) override {
+    FBeforeOpen(Path);
+    FInner->PrepareReadAhead(Path, Listing);
+  }
+  void ReadAhead(const WideString& Path, TListing& Listing) override {
+    FInner->ReadAhead(Path, Listing);
+  }
+  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                   int32_t& Count) override {
+    FInner->TakeListing(Path, Listing, Items, Count);
+  }
+
+ private:
+  std::unique_ptr<TFolderScanner> FInner;
+  std::function<void(const WideString&)> FBeforeOpen;
+};
+
+// A link that led outside the roots when its folder was listed is swapped before it is opened:
+// what it leads to then is judged, never what it led to before.
+TEST(PosixSearch, ALinkSwappedBeforeItIsOpenedIsJudgedByWhatItOpens) {
+  TempTree Outer({"root/hit", "elsewhere/far", "side/hit", "other/hit"});
+  const TStringList Roots = {Outer.Narrow("root"), Outer.Narrow("other")};
+  struct Case {
+    const char* Label;
+    NarrowString NewTarget;
+    std::multiset<NarrowString> Expected;
+  };
+  const Case Cases[] = {
+      // Into the other root: walked there, not here as well.
+      {"other root",
+       Outer.Narrow("other"),
+       {Outer.Narrow("root/hit"), Outer.Narrow("root/l"), Outer.Narrow("other/hit")}},
+      // Into the root itself: never walked again.
+      {"own root",
+       Outer.Narrow("root"),
+       {Outer.Narrow("root/hit"), Outer.Narrow("root/l"), Outer.Narrow("other/hit")}},
+      // To the folder that holds both roots: walked, but the roots below it are not.
+      {"parent",
+       Outer.Narrow(),
+       {Outer.Narrow("root/hit"), Outer.Narrow("root/l"), Outer.Narrow("root/l/elsewhere/far"),
+        Outer.Narrow("root/l/side/hit"), Outer.Narrow("other/hit")}},
+  };
+  for (const Case& C : Cases) {
+    for (int Threads : {1, 3}) {
+      SCOPED_TRACE(std::string(C.Label) + ", threads " + std::to_string(Threads));
+      ::unlink(Outer.Narrow("root/l").c_str());
+      Link(Outer, Outer.Narrow("elsewhere").c_str(), "root/l");
+      const WideString LinkPath = Outer.Wide("root/l");
+      bool Swapped = false;
+      auto Lister = std::make_unique<TChangingLister>([&](const WideString& Path) {
+        if (Path != LinkPath || Swapped) return;
+        Swapped = true;
+        const NarrowString Temp = Outer.Narrow("root/l.new");
+        ASSERT_EQ(::symlink(C.NewTarget.c_str(), Temp.c_str()), 0);
+        ASSERT_EQ(::rename(Temp.c_str(), Outer.Narrow("root/l").c_str()), 0);
+      });
+      auto Result = SearchWith(std::move(Lister), {"hit", "far", "l"}, Roots, Threads);
+      EXPECT_TRUE(Swapped);
+      EXPECT_EQ(NarrowPaths(Result.Found), C.Expected);
+    }
+  }
+}
+
+// A folder whose parent's descriptor was closed (far up a deep walk) is opened through its
+// parent reopened by path, and only when that is still the folder listed before: swapping the
+// parent for another folder of the same shape leads nowhere.
+TEST(PosixSearch, AParentReplacedFarUpTheWalkIsNotEnteredAgain) {
+  TempTree Tree({"a/"});
+  TempTree Spare({"evil/c/hit.txt", "evil/z/hit.txt"});  // outside the search
+  const int Levels = 60;                                 // deeper than the descriptors kept open
+  DeepChain First(Tree.Narrow("a"), "c", Levels);
+  DeepChain Second(Tree.Narrow("a"), "z", Levels);
+  ASSERT_TRUE(First.Made() && Second.Made());
+  const WideString C = Tree.Wide("a/c"), Z = Tree.Wide("a/z");
+  int Entered = 0;
+  WideString SecondPath;
+  auto Lister = std::make_unique<TChangingLister>([&](const WideString& Path) {
+    if (Path != C && Path != Z) return;
+    if (++Entered != 2) return;
+    SecondPath = Path;
+    ASSERT_EQ(::rename(Tree.Narrow("a").c_str(), Tree.Narrow("a.old").c_str()), 0);
+    ASSERT_EQ(::rename(Spare.Narrow("evil").c_str(), Tree.Narrow("a").c_str()), 0);
+  });
+  auto Result = SearchWith(std::move(Lister), {"deep.txt", "hit.txt"}, {Tree.Narrow()}, 1);
+  // Put the tree back for the chains' own clean-up.
+  ::rename(Tree.Narrow("a").c_str(), Spare.Narrow("evil").c_str());
+  ::rename(Tree.Narrow("a.old").c_str(), Tree.Narrow("a").c_str());
+  ASSERT_EQ(Entered, 2);
+  ASSERT_EQ(Result.Found.size(), 1u)  // the first chain's deep.txt only
+      << ::testing::PrintToString(NarrowPaths(Result.Found));
+  EXPECT_EQ(Result.Found[0].Name, u"deep.txt");
+  using TError = std::pair<NarrowString, NarrowString>;
+  EXPECT_EQ(Result.Errors,
+            (std::vector<TError>{{WideToNarrow(SecondPath), "Folder replaced during the search"}}));
 }
 
 TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {
