@@ -9,7 +9,7 @@ app_packages=(cmake ninja-build g++ qt6-base-dev libicu-dev shared-mime-info)
 packages=("${app_packages[@]}"
           clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
           g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-14-dev
-          desktop-file-utils appstream man-db groff-base dpkg-dev file)
+          desktop-file-utils appstream man-db groff-base dpkg-dev file fuse3 libfuse3-dev pkg-config)
 if [ "${1:-}" = --app ]; then
   packages=("${app_packages[@]}")
   # Without a display the window runs on a virtual one (start.sh says how).

@@ -1,0 +1,245 @@
+#include "fuse/FuseTestHelpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MountSeconds = 30;
+constexpr int ExitSeconds = 30;
+constexpr std::chrono::milliseconds PollStep{10};
+
+int ExitCodeOf(int Status) {
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+}
+
+// Starts Argv with standard input from /dev/null and the given output descriptors. The child
+// gets SIGTERM when the test ends, however it ends: nothing started here outlives it (for
+// passthrough_fs, SIGTERM means unmount and exit).
+pid_t Spawn(const std::vector<std::string>& Argv, int OutFd, int ErrFd) {
+  std::vector<std::string> Args = Argv;
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Args)
+    Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  const pid_t Parent = ::getpid();
+  // Only async-signal-safe calls after fork.
+  const pid_t Pid = ::fork();
+  if (Pid < 0) throw std::runtime_error("fork failed");
+  if (Pid == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != Parent) _exit(127);
+    const int Null = ::open("/dev/null", O_RDONLY);
+    if (Null < 0 || ::dup2(Null, 0) < 0 || ::dup2(OutFd, 1) < 0 || ::dup2(ErrFd, 2) < 0) _exit(127);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execvp(Pointers[0], Pointers.data());
+    _exit(127);
+  }
+  return Pid;
+}
+
+bool ReadSome(int Fd, std::string& Into) {
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) return false;
+    Into.append(Buffer, static_cast<std::size_t>(Got));
+    return true;
+  }
+}
+
+}  // namespace
+
+TProgramRun RunProgram(const std::vector<std::string>& Argv) {
+  int Out[2], Err[2];
+  if (::pipe2(Out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(Err, O_CLOEXEC) != 0) {
+    ::close(Out[0]);
+    ::close(Out[1]);
+    throw std::runtime_error("pipe failed");
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  pid_t Pid = -1;
+  try {
+    Pid = Spawn(Argv, Out[1], Err[1]);
+  } catch (...) {
+    for (int Fd : {Out[0], Out[1], Err[0], Err[1]})
+      ::close(Fd);
+    throw;
+  }
+  ::close(Out[1]);
+  ::close(Err[1]);
+  TProgramRun Run;
+  int Open[2] = {Out[0], Err[0]};
+  std::string* Into[2] = {&Run.Out, &Run.Err};
+  while (Open[0] >= 0 || Open[1] >= 0) {
+    pollfd Fds[2] = {{Open[0], POLLIN, 0}, {Open[1], POLLIN, 0}};  // a negative fd is skipped
+    if (::poll(Fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int I = 0; I < 2; ++I) {
+      if (Fds[I].revents == 0 || ReadSome(Open[I], *Into[I])) continue;
+      ::close(Open[I]);
+      Open[I] = -1;
+    }
+  }
+  for (int Fd : Open) {
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Status = 0;
+  while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  Run.ExitCode = ExitCodeOf(Status);
+  return Run;
+}
+
+std::vector<std::string> SplitRecords(const std::string& Out, char End) {
+  std::vector<std::string> Records;
+  std::size_t Start = 0;
+  while (Start < Out.size()) {
+    std::size_t Stop = Out.find(End, Start);
+    if (Stop == std::string::npos) Stop = Out.size();
+    Records.push_back(Out.substr(Start, Stop - Start));
+    Start = Stop + 1;
+  }
+  return Records;
+}
+
+std::string FuseUnavailableReason() {
+  const int Fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (Fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  ::close(Fd);
+  const char* Path = std::getenv("PATH");
+  for (const std::string& Folder : SplitRecords(Path != nullptr ? Path : "", ':')) {
+    if (!Folder.empty() && ::access((Folder + "/fusermount3").c_str(), X_OK) == 0) return {};
+  }
+  return "fusermount3 is not in PATH";
+}
+
+TTempFolder::TTempFolder() {
+  std::string Template = (fs::temp_directory_path() / "sf-fuse-test-XXXXXX").string();
+  if (::mkdtemp(Template.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+  FPath = Template;
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code Ignored;
+  fs::remove_all(FPath, Ignored);
+}
+
+TFuseMount::TFuseMount(const std::string& Source, const std::string& MountPoint,
+                       const std::vector<std::string>& Options)
+    : FMountPoint(MountPoint) {
+  // The error output lives in memory: the program may write to it while it runs, and no
+  // reader has to keep up with it.
+  FLog = ::memfd_create("passthrough_fs-errors", MFD_CLOEXEC);
+  if (FLog < 0) throw std::runtime_error("memfd_create failed");
+  std::vector<std::string> Argv{SF_PASSTHROUGH_PROGRAM};
+  Argv.insert(Argv.end(), Options.begin(), Options.end());
+  Argv.push_back(Source);
+  Argv.push_back(MountPoint);
+  FPid = Spawn(Argv, FLog, FLog);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(MountSeconds);
+  for (;;) {
+    int Status = 0;
+    if (::waitpid(FPid, &Status, WNOHANG) == FPid) {
+      FPid = -1;
+      // fuse_main's status for "mounting failed": no FUSE mount is allowed here.
+      FRefused = WIFEXITED(Status) && WEXITSTATUS(Status) == 4;
+      FProblem = std::string(FRefused ? "mounting refused" : "passthrough_fs failed") +
+                 " (exit status " + std::to_string(ExitCodeOf(Status)) + "): " + ErrorOutput();
+      return;
+    }
+    if (IsMountPoint()) {
+      FMounted = true;
+      return;
+    }
+    if (std::chrono::steady_clock::now() > Deadline) {
+      FProblem = "not mounted after " + std::to_string(MountSeconds) + " s: " + ErrorOutput();
+      Unmount();
+      return;
+    }
+    std::this_thread::sleep_for(PollStep);
+  }
+}
+
+TFuseMount::~TFuseMount() {
+  try {
+    Unmount();
+  } catch (...) {
+    if (FPid > 0) {
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, nullptr, 0);
+    }
+  }
+  if (FLog >= 0) ::close(FLog);
+}
+
+int TFuseMount::Unmount() {
+  if (FPid < 0) return FExitCode;
+  // Right after the last access the kernel may still call the mount busy for a moment.
+  bool Asked = false;
+  for (int Attempt = 0; Attempt < 20 && !Asked; ++Attempt) {
+    if (Attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Asked = RunProgram({"fusermount3", "-u", FMountPoint}).ExitCode == 0;
+  }
+  int Status = 0;
+  if (Asked && WaitForExit(ExitSeconds, Status)) {
+    FExitCode = ExitCodeOf(Status);
+  } else {
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+    FExitCode = -1;
+  }
+  FPid = -1;
+  FMounted = false;
+  if (IsMountPoint()) RunProgram({"fusermount3", "-u", "-z", FMountPoint});
+  return FExitCode;
+}
+
+bool TFuseMount::IsMountPoint() const {
+  struct stat Point, Parent;
+  // A mount whose file system has died answers ENOTCONN.
+  if (::stat(FMountPoint.c_str(), &Point) != 0) return errno == ENOTCONN;
+  const std::string ParentPath = fs::path(FMountPoint).parent_path().string();
+  return ::stat(ParentPath.c_str(), &Parent) == 0 && Point.st_dev != Parent.st_dev;
+}
+
+bool TFuseMount::WaitForExit(int Seconds, int& Status) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  for (;;) {
+    const pid_t Done = ::waitpid(FPid, &Status, WNOHANG);
+    if (Done == FPid) return true;
+    if (Done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(PollStep);
+  }
+}
+
+std::string TFuseMount::ErrorOutput() const {
+  std::string Text;
+  char Buffer[4096];
+  for (off_t Offset = 0;;) {
+    const ssize_t Got = ::pread(FLog, Buffer, sizeof Buffer, Offset);
+    if (Got <= 0) break;
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+    Offset += Got;
+  }
+  return Text;
+}

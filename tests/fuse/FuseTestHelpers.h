@@ -1,0 +1,75 @@
+// Helpers of the tests on FUSE views: programs run as processes with their output captured, a
+// temp folder, and a mount of passthrough_fs that never outlives the test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TProgramRun {
+  int ExitCode = -1;  // killed by a signal: 128 + its number
+  std::string Out;
+  std::string Err;
+};
+
+// Runs Argv[0] (looked up in PATH when it holds no '/') with the rest of Argv, its standard
+// input empty, and waits for it to end. A program that cannot be started exits with 127.
+TProgramRun RunProgram(const std::vector<std::string>& Argv);
+
+// The records of an output, each ended by End (the last End optional).
+std::vector<std::string> SplitRecords(const std::string& Out, char End);
+
+// Why no FUSE view can be mounted here, or empty when one can: /dev/fuse cannot be opened, or
+// fusermount3 (which unmounts) is not in PATH.
+std::string FuseUnavailableReason();
+
+// A new folder under the system's temp folder, removed with everything in it at the end.
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+// passthrough_fs serving Source at MountPoint (an empty folder), with Options before the two
+// folders. The constructor returns once the view is mounted, or once it is known that it will
+// not be: the system refused to mount (Refused: the test has nothing to run on), or the
+// program failed otherwise. The file system ends with the test that started it, and the
+// destructor unmounts whatever is still mounted, lazily as a last resort.
+class TFuseMount {
+ public:
+  TFuseMount(const std::string& Source, const std::string& MountPoint,
+             const std::vector<std::string>& Options);
+  ~TFuseMount();
+  TFuseMount(const TFuseMount&) = delete;
+  TFuseMount& operator=(const TFuseMount&) = delete;
+
+  bool Mounted() const { return FMounted; }
+  bool Refused() const { return FRefused; }
+  // What went wrong, with the program's error output; empty while all is well.
+  const std::string& Problem() const { return FProblem; }
+  // Unmounts with fusermount3 -u and answers the exit status of the file system; -1 when it
+  // did not end by itself and was unmounted lazily and killed.
+  int Unmount();
+
+ private:
+  bool IsMountPoint() const;
+  bool WaitForExit(int Seconds, int& Status);
+  std::string ErrorOutput() const;
+
+  std::string FMountPoint;
+  int FLog = -1;  // the program's error output
+  pid_t FPid = -1;
+  int FExitCode = -1;
+  bool FMounted = false;
+  bool FRefused = false;
+  std::string FProblem;
+};
