@@ -207,13 +207,6 @@ TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {
   EXPECT_EQ(Visits[1].FullPaths.size(), 2u);  // that folder's entries were all handed over
 }
 
-TEST(TStructScanner, ScanFolderClearsTheStopFlag) {
-  TStructScanner Walker(std::make_unique<TScriptedScanner>());
-  bool Stop = true;
-  Walker.ScanFolder(u"anything", Stop);
-  EXPECT_FALSE(Stop);
-}
-
 TEST(TStructScanner, RootTextKeepsItsOwnFormAndPrefixesAddOneSeparator) {
   const WideString Root = u"R";
   std::map<WideString, TScriptFolder> Script = {
@@ -231,13 +224,6 @@ TEST(TStructScanner, RootTextKeepsItsOwnFormAndPrefixesAddOneSeparator) {
     EXPECT_EQ(Visits[First + 1].Folder, P(u"R", u"sub"));  // no trailing separator, none doubled
     EXPECT_EQ(Visits[First + 1].FullPaths, (std::vector<WideString>{P(u"R", u"sub", u"g")}));
   }
-}
-
-TEST(TStructScanner, SetWeightsIgnoresEmptyCounts) {
-  TStructScanner Walker(std::make_unique<TScriptedScanner>());
-  Walker.SetWeights(0, 0, 1.0f);  // no queue at all: nothing is touched
-  Walker.SetWeights(5, -3, 1.0f);
-  SUCCEED();
 }
 
 // The platform's lister on a real tree: every entry but "." and "..", folders walked.

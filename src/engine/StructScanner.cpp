@@ -1,0 +1,86 @@
+#include "engine/StructScanner.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/ReadAhead.h"
+
+TStructScanner::TStructScanner() : TStructScanner(CreateFolderScanner()) {}
+
+TStructScanner::TStructScanner(std::unique_ptr<TFolderScanner> FolderScanner)
+    : FFolderScanner(std::move(FolderScanner)) {}
+
+TStructScanner::~TStructScanner() = default;
+
+void TStructScanner::Run() {
+  const int32_t RootCount = static_cast<int32_t>(FRoots.size());
+  if (RootCount == 0) return;
+  std::vector<WideString> WideRoots;
+  for (int32_t I = 0; I < RootCount; ++I) {
+    WideRoots.push_back(NarrowToWide(FRoots[I]));
+    FQueue.push_back(std::make_unique<TScanPath>(WideRoots.back(), I + 1));
+  }
+  FQueue.back()->Next = -1;
+  FFolderScanner->BeginWalk(WideRoots);
+
+  int Threads = FListingThreads;
+  if (Threads <= 0) Threads = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
+  if (Threads <= 0) Threads = 1;
+  std::unique_ptr<TReadAhead> Ahead;
+  if (Threads > 1 && FFolderScanner->CanReadAhead()) {
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, FQueue, Threads - 1);
+    if (!Ahead->Active()) Ahead.reset();
+  }
+  SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));
+
+  bool Stop = false;
+  int32_t Index = 0;
+  WideString Prefix;
+  while (Index >= 0 && Index < static_cast<int32_t>(FQueue.size()) && !Stop) {
+    TScanPath& Q = *FQueue[Index];
+    FCurrentFolder = Q.Path;
+    FolderPrefix(Q.Path, Prefix);
+    if (!Ahead || !Ahead->Take(Index, Q.Path, FItems, FItemCount))
+      FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+    if (OnListError) {
+      const NarrowString& Error = FFolderScanner->ListError();
+      if (!Error.empty()) OnListError(Q.Path, Error);
+    }
+
+    // New subfolders form the run First..First+K-1, linked in listing order, and are threaded
+    // in between this folder and its old successor: a depth-first walk in pre-order.
+    const int32_t First = static_cast<int32_t>(FQueue.size());
+    int32_t K = 0;
+    for (int32_t I = 0; I < FItemCount; ++I) {
+      TFileItem& Item = FItems[I];
+      Item.FullPath.assign(Prefix).append(Item.Name);
+      if (Item.IsDirectory) {
+        FQueue.push_back(std::make_unique<TScanPath>(Item.FullPath, First + K + 1));
+        ++K;
+      }
+    }
+    if (K == 0) {
+      // One writer (this thread): a load and a store make the 32-bit float sum.
+      FProgress.store(FProgress.load(std::memory_order_relaxed) + Q.Weight,
+                      std::memory_order_relaxed);
+    } else {
+      FQueue.back()->Next = Q.Next;
+      Q.Next = First;
+      // The share k + 1 is kept back and never added: progress ends below 1 on such a walk.
+      const float W = Q.Weight / static_cast<float>(K + 1);
+      SetWeights(First, K, W);
+    }
+    if (Ahead) Ahead->RequestAfter(Q.Next);
+
+    if (OnFolder) OnFolder(*this, FItems, FItemCount, Stop);
+
+    const int32_t Visited = Index;
+    Index = Q.Next;
+    FQueue[Visited].reset();
+  }
+}
+
+void TStructScanner::SetWeights(int32_t First, int32_t Count, float Weight) {
+  for (int32_t I = First; I < First + Count; ++I)
+    FQueue[I]->Weight = Weight;
+}

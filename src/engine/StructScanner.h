@@ -1,0 +1,85 @@
+// The walker: a depth-first walk of folder trees over an append-only queue, listing each folder
+// with the platform's folder lister (sysScanFolder) and handing its entries to its owner once
+// per folder, in walk order, with listing threads that list ahead (ReadAhead).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/sysScanFolder.h"
+#include "platform/Text.h"
+
+// One folder of the walk's queue.
+struct TScanPath {
+  TScanPath(WideString APath, int32_t ANext) : Path(std::move(APath)), Next(ANext) {}
+  WideString Path;
+  float Weight = 0.0f;  // the folder's share of the whole walk
+  int32_t Next;         // queue index of the folder to visit after this one; -1 ends the walk
+};
+
+// The walk's queue: a slot per folder queued, in the order queued; visited ones null.
+using TScanQueue = std::vector<std::unique_ptr<TScanPath>>;
+
+class TStructScanner;
+
+// Called on the walking thread, in walk order, for a folder that could not be listed, or not
+// whole (denied, vanished, a path too long): its path and the system's reason.
+using TListErrorEvent = std::function<void(const WideString& Path, const NarrowString& Reason)>;
+
+// Called after each folder on the walking thread: the walker, its records, the number of valid
+// records at the front, and the walk's stop flag, which the callback may raise.
+using TFolderScannedEvent = std::function<void(TStructScanner& Sender, TFileItemList& Items,
+                                               int32_t ItemCount, bool& Stop)>;
+
+// The walker. Walks every root tree depth-first in pre-order (a folder, then each subfolder with
+// its whole subtree in listing order), without recursion, over an append-only queue whose order
+// lives in the Next links. A folder that cannot be listed yields no entries; nothing is reported
+// and nothing is thrown. One walker runs one walk.
+class TStructScanner {
+ public:
+  TStructScanner();  // uses CreateFolderScanner()
+  explicit TStructScanner(std::unique_ptr<TFolderScanner> FolderScanner);
+  ~TStructScanner();
+  TStructScanner(const TStructScanner&) = delete;
+  TStructScanner& operator=(const TStructScanner&) = delete;
+
+  // The root folders, narrow text, filled by the owner before Run.
+  TStringList& Roots() { return FRoots; }
+  // Walks every root until the walk ends or OnFolder raises the stop flag. Called once, with at
+  // least one root, on the walking thread.
+  void Run();
+  // Before Run: the number of threads that list folders, the walking thread included: 1 lists
+  // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
+  // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one per
+  // core of the machine (1 when it cannot be told).
+  void SetListingThreads(int Count) { FListingThreads = Count; }
+
+  // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
+  float Progress() const { return FProgress.load(std::memory_order_relaxed); }
+  // The Path of the folder being visited; read by OnFolder during its call.
+  const WideString& CurrentFolder() const { return FCurrentFolder; }
+  // Lets the lister fill in what its listing left out for a record of the current folder (see
+  // TFolderScanner::CompleteItem). For OnFolder, during its call.
+  void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
+
+  TFolderScannedEvent OnFolder;
+  TListErrorEvent OnListError;  // optional; set by the owner before Run
+
+ private:
+  // Sets the Weight of Count queue entries from First on.
+  void SetWeights(int32_t First, int32_t Count, float Weight);
+
+  TStringList FRoots;
+  TScanQueue FQueue;
+  std::atomic<float> FProgress{0.0f};
+  TFileItemList FItems;
+  int32_t FItemCount = 0;
+  // Shared with the listing threads, which may finish a listing after the walk has ended.
+  std::shared_ptr<TFolderScanner> FFolderScanner;
+  WideString FCurrentFolder;
+  int FListingThreads = 0;
+};
