@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SearchThread.h"
 #include "engine/SearchUtils.h"
 #include "gui/Clipboard.h"
 #include "platform/FileSystem.h"

@@ -17,9 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/SearchThread.h"
+#include "engine/FileFound.h"
 #include "gui/Controls.h"
 #include "shell/sysShellUtils.h"
+
+class TSearchThread;
 
 // The window's title, also the application's.
 inline constexpr char MainFormCaption[] = "Corvantis Multi-file Search";

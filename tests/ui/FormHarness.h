@@ -16,6 +16,7 @@
 
 #include "FolderGate.h"
 #include "TempTree.h"
+#include "engine/SearchThread.h"
 #include "gui/Clipboard.h"
 #include "gui/headless/HeadlessBackend.h"
 #include "shell/ShellActions.h"

@@ -21,6 +21,7 @@
 
 #include "FolderGate.h"
 #include "TempTree.h"
+#include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/Clipboard.h"
 #include "gui/qt/QtBackend.h"
