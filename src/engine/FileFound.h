@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 // One hit. Complete before it enters the result list and never changed afterwards, so the owner
@@ -15,6 +16,7 @@ struct TFileFound {
   uint32_t Attributes = 0;
   int64_t Size = 0;
   bool IsDirectory = false;
+  TEntryKind Kind = TEntryKind::File;  // as the listing told it: the Type column needs no stat
 
   // The folder being listed: a root's own text, or a full path. One text is shared by the hits
   // of a folder (a search may keep a million hits in a few folders).

@@ -145,6 +145,7 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
     Found.Attributes = Item.Attributes;
     Found.Size = Item.Size;
     Found.IsDirectory = Item.IsDirectory;
+    Found.Kind = Item.Kind;
     std::lock_guard<std::mutex> Lock(FSection);
     FResults.push_back(std::move(Found));
   }

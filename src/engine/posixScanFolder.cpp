@@ -26,12 +26,39 @@ inline void SetFolder(TFileItem& Item, uint32_t Attributes) {
   Item.Attributes = Attributes;
   Item.IsDirectory = true;
   Item.Size = 0;
+  Item.Kind = TEntryKind::Folder;
 }
 
-inline void SetFile(TFileItem& Item, uint32_t Attributes, int64_t Size) {
+inline void SetFile(TFileItem& Item, uint32_t Attributes, int64_t Size, TEntryKind Kind) {
   Item.Attributes = Attributes;
   Item.IsDirectory = false;
   Item.Size = Size;
+  Item.Kind = Kind;
+}
+
+// The kind of a listed entry that is no folder, from its d_type.
+TEntryKind KindOfType(unsigned char Type) {
+  switch (Type) {
+    case DT_FIFO:
+      return TEntryKind::Fifo;
+    case DT_SOCK:
+      return TEntryKind::Socket;
+    case DT_CHR:
+      return TEntryKind::CharDevice;
+    case DT_BLK:
+      return TEntryKind::BlockDevice;
+    default:
+      return TEntryKind::File;
+  }
+}
+
+// The same from a stat's mode.
+TEntryKind KindOfMode(mode_t Mode) {
+  if (S_ISFIFO(Mode)) return TEntryKind::Fifo;
+  if (S_ISSOCK(Mode)) return TEntryKind::Socket;
+  if (S_ISCHR(Mode)) return TEntryKind::CharDevice;
+  if (S_ISBLK(Mode)) return TEntryKind::BlockDevice;
+  return TEntryKind::File;
 }
 
 #ifdef O_PATH
@@ -371,7 +398,7 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
             Kind = Raw.OnProcFs ? TChildKind::Skip : TChildKind::Link;
           }
         } else {
-          SetFile(Item, 0, TFileItem::SizeUnknown);  // read for hits only
+          SetFile(Item, 0, TFileItem::SizeUnknown, KindOfType(Type));  // size read for hits only
         }
         if (Item.IsDirectory) {
           // Nothing throws once the subfolder is pushed, so the subfolders match the folders
@@ -429,17 +456,18 @@ bool TPosixFolderScanner::FillFromStat(int Folder, const char* Name, bool KnownL
       if (S_ISDIR(Info.st_mode))
         SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT);
       else
-        SetFile(Item, 0, static_cast<int64_t>(Info.st_size));
+        SetFile(Item, 0, static_cast<int64_t>(Info.st_size), KindOfMode(Info.st_mode));
       return true;
     }
     IsLink = true;
   }
   if (::fstatat(Folder, Name, &Info, 0) != 0) {
-    SetFile(Item, FILE_ATTRIBUTE_REPARSE_POINT_BIT, 0);  // the target is missing
+    SetFile(Item, FILE_ATTRIBUTE_REPARSE_POINT_BIT, 0, TEntryKind::Missing);  // no target
     return true;
   }
   if (!S_ISDIR(Info.st_mode)) {
-    SetFile(Item, FILE_ATTRIBUTE_REPARSE_POINT_BIT, static_cast<int64_t>(Info.st_size));
+    SetFile(Item, FILE_ATTRIBUTE_REPARSE_POINT_BIT, static_cast<int64_t>(Info.st_size),
+            KindOfMode(Info.st_mode));
     return true;
   }
   SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT | FILE_ATTRIBUTE_REPARSE_POINT_BIT);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY_BIT = 0x10;
@@ -23,6 +24,9 @@ struct TFileItem {
   bool IsDirectory = false;  // Attributes has the directory bit 0x10
   uint32_t Attributes = 0;   // 0x10 folder; 0x400 link (POSIX: nothing else is set)
   int64_t Size = 0;          // bytes; folders 0; SizeUnknown until completed (POSIX)
+  // What the entry is, as the listing tells it (links followed; a link whose target is missing
+  // is Missing). Windows lists folders and files only.
+  TEntryKind Kind = TEntryKind::File;
 };
 
 using TFileItemList = std::vector<TFileItem>;

@@ -92,6 +92,7 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
   Link(Tree, "file.txt", "tofile");
   Link(Tree, "dir", "todir");
   Link(Tree, "missing", "broken");
+  Link(Tree, "/dev/null", "null");
   Tree.Add("fifo.d/");
   ASSERT_EQ(::mkfifo(Tree.Narrow("fifo").c_str(), 0600), 0);
   struct Case {
@@ -99,11 +100,14 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
     bool IsDirectory;
     uint32_t Attributes;
     int64_t Size;
+    TEntryKind Kind;
   };
+  using K = TEntryKind;
   const Case Cases[] = {
-      {u"file.txt", false, 0, 5}, {u"dir", true, 0x10, 0},      {u"tofile", false, 0x400, 5},
-      {u"todir", true, 0x410, 0}, {u"broken", false, 0x400, 0}, {u"fifo", false, 0, 0},
-      {u"fifo.d", true, 0x10, 0},
+      {u"file.txt", false, 0, 5, K::File},      {u"dir", true, 0x10, 0, K::Folder},
+      {u"tofile", false, 0x400, 5, K::File},    {u"todir", true, 0x410, 0, K::Folder},
+      {u"broken", false, 0x400, 0, K::Missing}, {u"fifo", false, 0, 0, K::Fifo},
+      {u"fifo.d", true, 0x10, 0, K::Folder},    {u"null", false, 0x400, 0, K::CharDevice},
   };
   auto Listed = ListCompleted(Tree.Wide());
   EXPECT_EQ(Listed.size(), std::size(Cases));
@@ -114,6 +118,7 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
     EXPECT_EQ(Item.IsDirectory, C.IsDirectory);
     EXPECT_EQ(Item.Attributes, C.Attributes);
     EXPECT_EQ(Item.Size, C.Size);
+    EXPECT_EQ(Item.Kind, C.Kind);
   }
 }
 
