@@ -1,20 +1,106 @@
 #include "engine/winScanFolder.h"
 
 #include <cwchar>
+#include <string>
+#include <string_view>
 
 #include "platform/winScoped.h"
 
 namespace {
 
 constexpr std::size_t MaxNameLength = 260;
+constexpr char LoopError[] = "File system loop detected";
+
+// A handle of CreateFileW, closed with CloseHandle.
+class TFileHandle {
+ public:
+  explicit TFileHandle(HANDLE Handle) : FHandle(Handle) {}
+  ~TFileHandle() {
+    if (Valid()) ::CloseHandle(FHandle);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
+
+// Opens the folder (or a link's target: links are followed) at a "\\?\" path to read its
+// identity and final path.
+HANDLE OpenFolder(const WideString& Path) {
+  return ::CreateFileW(WinText(Path), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 void SetName(const WIN32_FIND_DATAW& Data, TFileItem& Item) {
   const std::size_t Length = ::wcsnlen(Data.cFileName, MaxNameLength);
   Item.Name.assign(reinterpret_cast<const char16_t*>(Data.cFileName), Length);
 }
 
-bool IsDotOrDotDot(const WideString& Name) {
-  return Name == u"." || Name == u"..";
+bool IsDotOrDotDot(const wchar_t* Name) {
+  return Name[0] == L'.' && (Name[1] == L'\0' || (Name[1] == L'.' && Name[2] == L'\0'));
+}
+
+// A directory the walk treats as a link: a reparse point that stands for another folder. The
+// listing gives the tag in dwReserved0; a tag of 0 (not told: wine's Unix links) counts as a
+// link.
+bool IsLinkFolder(const WIN32_FIND_DATAW& Data) {
+  if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return false;
+  return Data.dwReserved0 == 0 || IsReparseTagNameSurrogate(Data.dwReserved0);
+}
+
+bool StartsWith(const WideString& Text, std::u16string_view Start) {
+  return Text.size() >= Start.size() && std::u16string_view(Text).substr(0, Start.size()) == Start;
+}
+
+// The extended call, which a system before Windows 7 or some redirectors refuse.
+HANDLE FindFirst(const WideString& Pattern, WIN32_FIND_DATAW& Data) {
+  HANDLE First = ::FindFirstFileExW(WinText(Pattern), FindExInfoBasic, &Data, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (First != INVALID_HANDLE_VALUE) return First;
+  const DWORD Error = ::GetLastError();
+  if (Error != ERROR_INVALID_PARAMETER && Error != ERROR_NOT_SUPPORTED &&
+      Error != ERROR_INVALID_FUNCTION && Error != ERROR_INVALID_LEVEL)
+    return First;
+  return ::FindFirstFileW(WinText(Pattern), &Data);
+}
+
+// The final path of the object Handle refers to, "\\?\C:\..." or "\\?\UNC\...".
+bool FinalPath(HANDLE Handle, WideString& Out) {
+  DWORD Flags = FILE_NAME_NORMALIZED;
+  if (Out.size() < MAX_PATH) Out.resize(MAX_PATH);
+  for (int Attempt = 0; Attempt < 4; ++Attempt) {
+    const DWORD Length =
+        ::GetFinalPathNameByHandleW(Handle, reinterpret_cast<wchar_t*>(Out.data()),
+                                    static_cast<DWORD>(Out.size()), Flags | VOLUME_NAME_DOS);
+    if (Length == 0) {
+      // Some file systems cannot normalize: the name as opened still names the same folder.
+      if (Flags != FILE_NAME_NORMALIZED) return false;
+      Flags = FILE_NAME_OPENED;
+      continue;
+    }
+    if (Length < Out.size()) {
+      Out.resize(Length);
+      return true;
+    }
+    Out.resize(Length);  // too small: Length counts the terminating null
+  }
+  return false;
+}
+
+// True when Path is Root or lies below it, comparing whole components without regard to case.
+bool PathWithin(const WideString& Path, const WideString& Root) {
+  const std::size_t Length = Root.size();
+  if (Length == 0 || Path.size() < Length) return false;
+  if (::CompareStringOrdinal(WinText(Path), static_cast<int>(Length), WinText(Root),
+                             static_cast<int>(Length), TRUE) != CSTR_EQUAL)
+    return false;
+  return Path.size() == Length || Root.back() == u'\\' || Path[Length] == u'\\';
 }
 
 }  // namespace
@@ -23,39 +109,217 @@ void FillFileItem(const WIN32_FIND_DATAW& Data, TFileItem& Item) {
   Item.Attributes = Data.dwFileAttributes;
   SetName(Data, Item);
   Item.IsDirectory = (Item.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  Item.Kind = Item.IsDirectory ? TEntryKind::Folder : TEntryKind::File;
   Item.Size = static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) |
                                    static_cast<uint64_t>(Data.nFileSizeLow));
 }
 
+WideString LongPathForm(const WideString& Path) {
+  if (StartsWith(Path, u"\\\\?\\")) return Path;
+  WideString Full(MAX_PATH, u'\0');
+  for (int Attempt = 0;; ++Attempt) {
+    const DWORD Length = ::GetFullPathNameW(WinText(Path), static_cast<DWORD>(Full.size()),
+                                            reinterpret_cast<wchar_t*>(Full.data()), nullptr);
+    if (Length == 0 || Attempt == 4) return Path;
+    if (Length < Full.size()) {
+      Full.resize(Length);
+      break;
+    }
+    Full.resize(Length);  // too small: Length counts the terminating null
+  }
+  if (StartsWith(Full, u"\\\\.\\")) return Full;
+  if (StartsWith(Full, u"\\\\"))
+    return ConcatWide({u"\\\\?\\UNC\\", std::u16string_view(Full).substr(2)});
+  return ConcatWide({u"\\\\?\\", Full});
+}
+
+void TWinFolderScanner::BeginWalk(const std::vector<WideString>& Roots) {
+  FRootFinalPaths.clear();
+  FWalked.clear();
+  FDepth = 0;
+  FChildren.clear();
+  FNames.clear();
+  try {
+    for (const WideString& Root : Roots) {
+      FolderPrefix(Root, FScratch);
+      TFileHandle Handle(OpenFolder(LongPathForm(FScratch)));
+      if (Handle.Valid() && FinalPath(Handle.Get(), FFinal)) FRootFinalPaths.push_back(FFinal);
+    }
+  } catch (...) {
+    // Out of memory: the roots not taken count as outside; the loop guards still hold.
+  }
+}
+
+bool TWinFolderScanner::EnterFolder(const WideString& Path, TChild& Child) {
+  while (FDepth > 0) {
+    const TLevel& Top = FLevels[FDepth - 1];
+    if (Top.Next < Top.ChildEnd) break;
+    FChildren.resize(Top.ChildBegin);
+    FNames.resize(Top.NamesBegin);
+    --FDepth;
+  }
+  if (FDepth > 0) {
+    TLevel& Top = FLevels[FDepth - 1];
+    Child = FChildren[Top.Next++];
+    const std::size_t Length = Top.ShownEnd;
+    if (Path.size() == Length + Child.NameLength &&
+        Path.compare(0, Length, FShown, 0, Length) == 0 &&
+        Path.compare(Length, Child.NameLength, FNames, Child.NameOffset, Child.NameLength) == 0)
+      return true;
+    // Not the walk's next subfolder: whoever calls does not follow the walk; start afresh.
+    FDepth = 0;
+    FChildren.clear();
+    FNames.clear();
+  }
+  // A new root: the link guard starts anew for it.
+  FWalked.clear();
+  return false;
+}
+
+TWinFolderScanner::TLevel& TWinFolderScanner::PushLevel(const WideString& Path,
+                                                        const TChild* Child) {
+  if (Child) {
+    const TLevel& Parent = FLevels[FDepth - 1];
+    FShown.resize(Parent.ShownEnd);
+    FShown.append(FNames, Child->NameOffset, Child->NameLength);
+    FLong.resize(Parent.LongEnd);
+    FLong.append(FNames, Child->NameOffset, Child->NameLength);
+  } else {
+    FShown.assign(Path);
+    FolderPrefix(Path, FScratch);
+    FLong = LongPathForm(FScratch);
+  }
+  if (FDepth == FLevels.size()) FLevels.emplace_back();
+  TLevel& Level = FLevels[FDepth++];
+  if (FShown.empty() || FShown.back() != PathDelimiter) FShown.push_back(PathDelimiter);
+  Level.ShownEnd = FShown.size();
+  Level.LongNameEnd = FLong.size();
+  Level.ChildBegin = Level.ChildEnd = Level.Next = FChildren.size();
+  Level.NamesBegin = FNames.size();
+  Level.Guarded = false;
+  Level.IdState = TIdState::Unread;
+  Level.Id = TFileId{0, 0};
+  Level.LongEnd = FLong.size() + (FLong.empty() || FLong.back() != u'\\' ? 1 : 0);
+  return Level;
+}
+
 void TWinFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) {
   Count = 0;
-  WIN32_FIND_DATAW Data;
-  HANDLE First = INVALID_HANDLE_VALUE;
+  FError.clear();
   try {
-    WideString Pattern;
-    FolderPrefix(Path, Pattern);
-    Pattern.append(u"*.*");
-    First = ::FindFirstFileW(reinterpret_cast<const wchar_t*>(Pattern.c_str()), &Data);
+    TChild Child{};
+    const bool IsChild = EnterFolder(Path, Child);
+    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+    if (IsChild && !Admit(Level, Child)) return;
+    ListLevel(Level, Items, Count);
   } catch (...) {
+    // Out of memory for the walk's own state: what was listed stays.
+  }
+}
+
+bool TWinFolderScanner::Admit(TLevel& Level, const TChild& Child) {
+  const TLevel& Parent = FLevels[FDepth - 2];
+  if (!Child.IsLink && !Parent.Guarded) return true;  // a plain folder outside any link
+  // FLong names the folder: its identity and final path come from one handle on it.
+  TFileHandle Handle(OpenFolder(FLong));
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!Handle.Valid() || !::GetFileInformationByHandle(Handle.Get(), &Info)) {
+    SetError(::GetLastError());  // a missing target, say: no entries
+    return false;
+  }
+  Level.Id = TFileId{Info.dwVolumeSerialNumber,
+                     (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+  Level.IdState = TIdState::Known;
+  if (IsAncestor(Level.Id, FDepth - 1)) {
+    FError = LoopError;
+    return false;
+  }
+  // A target that a root reaches is walked there; one walked already is not walked again.
+  if (Child.IsLink && TargetInsideRoots(Handle.Get())) return false;
+  if (!FWalked.insert(Level.Id).second) return false;
+  Level.Guarded = true;
+  return true;
+}
+
+void TWinFolderScanner::ListLevel(TLevel& Level, TFileItemList& Items, int32_t& Count) {
+  if (Level.LongEnd > FLong.size()) FLong.push_back(u'\\');
+  FLong.push_back(u'*');
+  WIN32_FIND_DATAW Data;
+  TFindHandle Find(FindFirst(FLong, Data));
+  const DWORD FirstError = Find.Valid() ? 0 : ::GetLastError();
+  FLong.pop_back();
+  if (!Find.Valid()) {
+    // No entry at all (a drive's empty root) is an empty folder; anything else tells why.
+    if (FirstError != ERROR_FILE_NOT_FOUND) SetError(FirstError);
     return;
   }
-  TFindHandle Find(First);
-  if (!Find.Valid()) return;  // missing, denied or an invalid path: no entries
-
   int32_t I = 0;
   do {
+    if (IsDotOrDotDot(Data.cFileName)) continue;
     try {
       if (static_cast<std::size_t>(I) == Items.size()) Items.emplace_back();
       TFileItem& Item = Items[static_cast<std::size_t>(I)];
-      SetName(Data, Item);
-      if (IsDotOrDotDot(Item.Name)) continue;
       FillFileItem(Data, Item);
+      if (Item.IsDirectory) {
+        // The child is recorded last, so the subfolders match the folders among the records.
+        const std::size_t Offset = FNames.size();
+        FNames.append(Item.Name);
+        FChildren.push_back(TChild{static_cast<uint32_t>(Offset),
+                                   static_cast<uint32_t>(Item.Name.size()), IsLinkFolder(Data)});
+      }
       ++I;
     } catch (...) {
       // This entry alone is dropped.
     }
   } while (::FindNextFileW(Find.Get(), &Data));
+  const DWORD Error = ::GetLastError();
+  if (Error != ERROR_NO_MORE_FILES) SetError(Error);  // stopped short: what was listed stays
   Count = I;
+  Level.ChildEnd = FChildren.size();
+}
+
+bool TWinFolderScanner::IsAncestor(const TFileId& Id, std::size_t Depth) {
+  for (std::size_t L = 0; L < Depth; ++L) {
+    TLevel& Level = FLevels[L];
+    if (Level.IdState == TIdState::Unread) {
+      // A plain folder outside any link: read now, by its path (a prefix of the current one).
+      Level.IdState = TIdState::Unreadable;
+      FScratch.assign(FLong, 0, Level.LongNameEnd);
+      TFileHandle Handle(OpenFolder(FScratch));
+      BY_HANDLE_FILE_INFORMATION Info;
+      if (Handle.Valid() && ::GetFileInformationByHandle(Handle.Get(), &Info)) {
+        Level.Id = TFileId{Info.dwVolumeSerialNumber,
+                           (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+        Level.IdState = TIdState::Known;
+      }
+    }
+    if (Level.IdState == TIdState::Known && Level.Id == Id) return true;
+  }
+  return false;
+}
+
+bool TWinFolderScanner::TargetInsideRoots(HANDLE Target) {
+  if (FRootFinalPaths.empty()) return false;
+  // A target whose final path cannot be told is taken as outside: the loop guards still hold.
+  if (!FinalPath(Target, FFinal)) return false;
+  for (const WideString& Root : FRootFinalPaths)
+    if (PathWithin(FFinal, Root)) return true;
+  return false;
+}
+
+void TWinFolderScanner::SetError(DWORD Code) {
+  char* Text = nullptr;
+  const DWORD Length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<char*>(&Text), 0, nullptr);
+  if (Length > 0 && Text) {
+    FError.assign(Text, Length);
+    while (!FError.empty() && (FError.back() == '\n' || FError.back() == '\r' ||
+                               FError.back() == ' ' || FError.back() == '.'))
+      FError.pop_back();
+  }
+  if (Text) ::LocalFree(Text);
+  if (FError.empty()) FError = "Error " + std::to_string(Code);
 }
 
 std::unique_ptr<TFolderScanner> CreateFolderScanner() {
