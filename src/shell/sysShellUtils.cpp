@@ -61,7 +61,7 @@ WideString WholeName(const WideString& Path) {
 
 }  // namespace
 
-WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, bool WholeNames) {
+WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, TSystemShellInfo* Names) {
   switch (Kind) {
     case TEntryKind::Folder:
       return u"/folder";
@@ -80,8 +80,12 @@ WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, bool WholeNames
   WideString Key = ExtensionKey(Path);
   // An extension key starts with '.' and holds no other dot, '\' or ':'. The name of a file
   // without an extension either holds no dot at all or holds one of '\' and ':' after its last
-  // dot, so it never equals an extension key.
-  if (Key.empty() && WholeNames) Key = WholeName(Path);
+  // dot, so it never equals an extension key. Only a name that is not empty becomes a key, so it
+  // never equals the empty key that the files without a pattern share.
+  if (Key.empty() && Names != nullptr) {
+    WideString Name = WholeName(Path);
+    if (!Name.empty() && Names->HasNamePattern(Name)) Key = std::move(Name);
+  }
   return Key;
 }
 
@@ -93,11 +97,17 @@ TShellUtils::~TShellUtils() {
 }
 
 WideString TShellUtils::GetTypeName(const WideString& Path) {
-  const WideString Key = TypeCacheKey(Path, EntryKindWide(Path), FWholeNames);
+  const WideString Key =
+      TypeCacheKey(Path, EntryKindWide(Path), FWholeNames ? ShellInfo.get() : nullptr);
   auto* Descr = static_cast<TTypeDescr*>(Cache.GetData(Key));
   if (Descr == nullptr) {
     auto Created = std::make_unique<TTypeDescr>();
-    if (ShellInfo) Created->TypeName = ShellInfo->GetTypeName(Path);
+    if (ShellInfo) {
+      // Under the whole-names rule the empty key stands for every file without an extension
+      // and a pattern: its description must not be this one file's (its content).
+      Created->TypeName = FWholeNames && Key.empty() ? ShellInfo->GetUnpatternedTypeName()
+                                                     : ShellInfo->GetTypeName(Path);
+    }
     Cache.SetData(Key, Created.get());
     Descr = Created.release();  // from here on owned by the cache
   }

@@ -5,9 +5,9 @@
 // The key of a path (see TypeCacheKey):
 //  - a file with an extension: its extension, as the shell types files by it ("a.TXT" and
 //    "b.txt" share ".txt");
-//  - a file without one: the empty key, or its whole name where the system's type database
-//    matches whole names (shared-mime-info knows "Makefile" and "README"); the names are those
-//    searched for, so the cache stays small;
+//  - a file without one: its whole name where the system's type database has a pattern for it
+//    (shared-mime-info knows "Makefile", "README*" and "core"), else the empty key, which all
+//    other such files share; on Windows, where the shell goes by extension, always the empty key;
 //  - a folder, a pipe, a socket, a character or a block device: one key per kind, whatever the
 //    name (a folder "lib.d" does not share ".d" with files).
 // A path that names nothing is keyed as a file.
@@ -25,27 +25,42 @@ class TTypeDescr : public TObject {
   WideString TypeName;  // empty when none was obtained
 };
 
-// The provider seam: asks the system for the type description of one path.
+// The provider seam: asks the system for type descriptions.
 class TSystemShellInfo {
  public:
   virtual ~TSystemShellInfo() = default;
+  // The description of the entry at Path, as the system types it (by its kind, name and content).
   virtual WideString GetTypeName(const WideString& Path) = 0;
+  // Whether the system's type database has a pattern for Name, the whole name of a file without
+  // an extension ("Makefile", or "README1" through a pattern "README*"), compared without regard
+  // to case. Asked for every such file the cache meets, so it must be cheap. None by default.
+  virtual bool HasNamePattern(const WideString& Name) {
+    (void)Name;
+    return false;
+  }
+  // The description of every file without an extension whose name has no pattern: what the
+  // database says for such a name alone, told without reading any file, so that it does not
+  // depend on which of them the cache met first. Empty by default.
+  virtual WideString GetUnpatternedTypeName() { return WideString(); }
 };
 
 // The platform's provider (Windows: the shell's SHGetFileInfoA; Linux: shared-mime-info).
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo();
 
-// Whether files without an extension are keyed by their whole name on this system: on Linux,
-// where the type database matches names; not on Windows, where the shell goes by extension.
+// Whether files without an extension are keyed by their whole name where the type database has
+// a pattern for it: on Linux, where the database matches names; not on Windows, where the shell
+// goes by extension.
 #ifdef _WIN32
 inline constexpr bool KeyFilesByWholeName = false;
 #else
 inline constexpr bool KeyFilesByWholeName = true;
 #endif
 
-// The cache key of Path, an entry of that Kind. Keys of folders and special files start with
-// '/', which no extension (that starts with '.') and no file name holds, so no two rules meet.
-WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, bool WholeNames);
+// The cache key of Path, an entry of that Kind. Names: for a file without an extension, the
+// provider whose HasNamePattern tells whether its whole name is its key; null gives the empty
+// key to every such file. Keys of folders and special files start with '/', which no extension
+// (that starts with '.') and no file name holds, so no two rules meet.
+WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, TSystemShellInfo* Names);
 
 class TShellUtils {
  public:
@@ -56,8 +71,9 @@ class TShellUtils {
   TShellUtils& operator=(const TShellUtils&) = delete;
 
   // The description for a file or folder path: the cached one for its key, or the provider's
-  // answer for this path, cached. Without a provider, empty (and cached empty). Looks at the
-  // entry once (one stat, links followed) to tell its kind.
+  // answer, cached: for this path, or, for the empty key under the whole-names rule, its
+  // GetUnpatternedTypeName. Without a provider, empty (and cached empty). Looks at the entry
+  // once (one stat, links followed) to tell its kind.
   WideString GetTypeName(const WideString& Path);
 
   std::unique_ptr<TSystemShellInfo> ShellInfo;  // null after construction; owned

@@ -1,7 +1,10 @@
 // A stand-in type provider for the TShellUtils tests: it records every path it is asked about
-// and answers "<path>", so each description shows which path decided it.
+// and answers "<path>", so each description shows which path decided it. Its type database has a
+// pattern for the whole names in NamePatterns only; the description of the other files without
+// an extension is recorded and answered as that of the path UnpatternedMark.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/sysShellUtils.h"
@@ -15,6 +18,9 @@ inline WideString RecordedAnswer(const WideString& Path) {
   return Text;
 }
 
+// Stands for GetUnpatternedTypeName among the recorded paths (no test's path is written so).
+inline const WideString UnpatternedMark = u"(no pattern)";
+
 class TRecordingShellInfo : public TSystemShellInfo {
  public:
   explicit TRecordingShellInfo(std::vector<WideString>& Asked, bool* Destroyed = nullptr)
@@ -26,6 +32,20 @@ class TRecordingShellInfo : public TSystemShellInfo {
     FAsked.push_back(Path);
     return RecordedAnswer(Path);
   }
+  bool HasNamePattern(const WideString& Name) override {
+    const auto Lower = [](WideString Text) {
+      LowerCaseWide(Text.data(), Text.size());
+      return Text;
+    };
+    return std::any_of(NamePatterns.begin(), NamePatterns.end(),
+                       [&](const WideString& Pattern) { return Lower(Pattern) == Lower(Name); });
+  }
+  WideString GetUnpatternedTypeName() override {
+    FAsked.push_back(UnpatternedMark);
+    return RecordedAnswer(UnpatternedMark);
+  }
+
+  std::vector<WideString> NamePatterns;  // whole names, compared without regard to case
 
  private:
   std::vector<WideString>& FAsked;

@@ -45,7 +45,7 @@ void MakeSocket(const std::string& Path) {
 }
 
 // Pipes, sockets and devices are keyed by kind, apart from files of the same name or extension
-// and from each other; links are followed.
+// and from each other (a file "fifo" keyed by its whole name too); links are followed.
 TEST(ShellUtilsOnPosix, KeysSpecialFilesByKind) {
   TTempTree Tree;
   ASSERT_EQ(mkfifo(Tree.Path("pipe").c_str(), 0600), 0);
@@ -64,7 +64,9 @@ TEST(ShellUtilsOnPosix, KeysSpecialFilesByKind) {
                                    "null", "pipe", "fifo", "notes.txt"};
   std::vector<WideString> Recorded;
   TShellUtils Utils;
-  Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Recorded);
+  auto Info = std::make_unique<TRecordingShellInfo>(Recorded);
+  Info->NamePatterns = {u"fifo"};
+  Utils.ShellInfo = std::move(Info);
   for (std::size_t I = 0; I < std::size(Paths); ++I)
     EXPECT_EQ(Utils.GetTypeName(NarrowToWide(Tree.Path(Paths[I]))),
               RecordedAnswer(NarrowToWide(Tree.Path(DecidedBy[I]))))
@@ -84,7 +86,9 @@ TEST(ShellUtilsOnPosix, TellsKindsDeeperThanPathMax) {
   const WideString File = NarrowToWide(Chain.File("README", "text\n"));
   std::vector<WideString> Recorded;
   TShellUtils Utils;
-  Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Recorded);
+  auto Info = std::make_unique<TRecordingShellInfo>(Recorded);
+  Info->NamePatterns = {u"README"};
+  Utils.ShellInfo = std::move(Info);
   Utils.GetTypeName(NarrowToWide(Tree.Folder("near")));
   Utils.GetTypeName(Folder);
   Utils.GetTypeName(File);

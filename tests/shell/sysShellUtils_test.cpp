@@ -101,10 +101,13 @@ TEST(TShellUtils, CachesFilesByExtension) {
 }
 
 // Real entries: folders are keyed apart from files whatever their names, in either order, and
-// files without an extension by their whole name where the rule says so.
+// files without an extension by their whole name where the rule says so and the database has a
+// pattern for it (here "Makefile" and "README"), else all alike.
 TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
   const TempTree Tree({"folder/", "other/", "lib.d/", "Makefile", "README", "python3", "notes.txt",
                        "x.D", "sub/makefile", "sub/NOTES.TXT", "sub/readme"});
+  // Stands for the stand-in's unpatterned description in Asked and DecidedBy.
+  constexpr std::string_view Unpatterned = "(no pattern)";
   struct TCase {
     const char* Name;
     bool WholeNames;
@@ -121,8 +124,8 @@ TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
       {"file without extension first, then a folder",
        true,
        {"python3", "folder", "sub/readme", "other"},
-       {"python3", "folder", "sub/readme"},
-       {"python3", "folder", "sub/readme", "folder"}},
+       {Unpatterned, "folder", "sub/readme"},
+       {Unpatterned, "folder", "sub/readme", "folder"}},
       {"folder first, extension rule",
        false,
        {"folder", "README", "other", "python3"},
@@ -133,11 +136,11 @@ TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
        {"README", "folder", "python3", "other"},
        {"README", "folder"},
        {"README", "folder", "README", "folder"}},
-      {"whole names tell Makefile, README and python3 apart, without regard to case",
+      {"whole names tell Makefile, README and the rest apart, without regard to case",
        true,
        {"Makefile", "README", "python3", "sub/makefile", "sub/readme"},
-       {"Makefile", "README", "python3"},
-       {"Makefile", "README", "python3", "Makefile", "README"}},
+       {"Makefile", "README", Unpatterned},
+       {"Makefile", "README", Unpatterned, "Makefile", "README"}},
       {"the extension rule gives them one key",
        false,
        {"Makefile", "README", "python3"},
@@ -155,23 +158,117 @@ TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
        {"notes.txt", "notes.txt", "notes.txt"}},
       {"a path that names nothing is keyed as a file",
        true,
-       {"gone", "folder", "sub/gone"},
-       {"gone", "folder"},
-       {"gone", "folder", "gone"}},
+       {"gone", "folder", "sub/gone", "gone/README"},
+       {Unpatterned, "folder", "gone/README"},
+       {Unpatterned, "folder", Unpatterned, "gone/README"}},
+  };
+  const auto Recorded = [&Tree, Unpatterned](std::string_view Path) {
+    return Path == Unpatterned ? UnpatternedMark : Tree.Wide(Path);
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     std::vector<WideString> Asked;
     TShellUtils Utils(Case.WholeNames);
-    Utils.ShellInfo = std::make_unique<TRecordingShellInfo>(Asked);
+    auto Info = std::make_unique<TRecordingShellInfo>(Asked);
+    Info->NamePatterns = {u"Makefile", u"README"};
+    Utils.ShellInfo = std::move(Info);
     ASSERT_EQ(Case.Paths.size(), Case.DecidedBy.size());
     for (std::size_t I = 0; I < Case.Paths.size(); ++I) {
-      EXPECT_EQ(Utils.GetTypeName(Tree.Wide(Case.Paths[I])), Answer(Tree.Wide(Case.DecidedBy[I])))
+      EXPECT_EQ(Utils.GetTypeName(Tree.Wide(Case.Paths[I])), Answer(Recorded(Case.DecidedBy[I])))
           << "path " << Case.Paths[I];
     }
     std::vector<WideString> Expected;
     for (std::string_view Path : Case.Asked)
-      Expected.push_back(Tree.Wide(Path));
+      Expected.push_back(Recorded(Path));
+    EXPECT_EQ(Asked, Expected);
+  }
+}
+
+// Files without an extension under the whole-names rule: a name the database has a pattern for
+// is a key of its own, whatever its case; all other names share one key, whose description is
+// the provider's for such names, asked once and never with a path (so it does not depend on which
+// file came first). These paths name nothing, so they are keyed as files.
+TEST(TShellUtils, SharesOneKeyAmongNamesWithoutPattern) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::u16string_view> Paths;      // asked in this order
+    std::vector<std::u16string_view> Asked;      // what the provider must see, in order
+    std::vector<std::u16string_view> DecidedBy;  // per path: whose answer it gets
+  };
+  const std::u16string_view Mark = UnpatternedMark;
+  const TCase Cases[] = {
+      {"names without a pattern share one answer",
+       {u"/d/python3", u"/e/bash", u"/d/LICENSE2", u"/f/Makefile2"},
+       {Mark},
+       {Mark, Mark, Mark, Mark}},
+      {"a name with a pattern is asked with its path, once in any case",
+       {u"/d/Makefile", u"/e/MAKEFILE", u"/f/makefile"},
+       {u"/d/Makefile"},
+       {u"/d/Makefile", u"/d/Makefile", u"/d/Makefile"}},
+      {"names with and without patterns in turn",
+       {u"/d/plain", u"/d/README", u"/e/other", u"/e/readme", u"/d/core", u"/d/Core"},
+       {Mark, u"/d/README", u"/d/core"},
+       {Mark, u"/d/README", Mark, u"/d/README", u"/d/core", u"/d/core"}},
+      {"an extension goes before the whole name",
+       {u"/d/README.md", u"/d/notes.md", u"/d/README"},
+       {u"/d/README.md", u"/d/README"},
+       {u"/d/README.md", u"/d/README.md", u"/d/README"}},
+      {"an extension-less name after a dotted folder",
+       {u"/d/v1.2/python3", u"/d/v1.2/readme", u"/d/x"},
+       {Mark, u"/d/v1.2/readme"},
+       {Mark, u"/d/v1.2/readme", Mark}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<WideString> Asked;
+    TShellUtils Utils(true);
+    auto Info = std::make_unique<TRecordingShellInfo>(Asked);
+    Info->NamePatterns = {u"Makefile", u"README", u"core"};
+    Utils.ShellInfo = std::move(Info);
+    ASSERT_EQ(Case.Paths.size(), Case.DecidedBy.size());
+    for (std::size_t I = 0; I < Case.Paths.size(); ++I) {
+      const WideString Path = P(Case.Paths[I]);
+      const WideString DecidedBy =
+          Case.DecidedBy[I] == Mark ? UnpatternedMark : P(Case.DecidedBy[I]);
+      EXPECT_EQ(Utils.GetTypeName(Path), Answer(DecidedBy)) << "path " << Show(Path);
+    }
+    std::vector<WideString> Expected;
+    for (std::u16string_view Path : Case.Asked)
+      Expected.push_back(Path == Mark ? UnpatternedMark : P(Path));
+    EXPECT_EQ(Asked, Expected);
+  }
+}
+
+// Many distinct names without a pattern, among a few with one: one provider call per key. The
+// extension rule (Windows) gives them all the key of the first, as before.
+TEST(TShellUtils, AsksOncePerKeyOverManyNamesWithoutExtension) {
+  for (bool WholeNames : {true, false}) {
+    SCOPED_TRACE(WholeNames ? "whole names" : "extension rule");
+    std::vector<WideString> Asked;
+    TShellUtils Utils(WholeNames);
+    auto Info = std::make_unique<TRecordingShellInfo>(Asked);
+    Info->NamePatterns = {u"Makefile", u"README"};
+    Utils.ShellInfo = std::move(Info);
+    constexpr int Count = 10000;
+    const WideString Makefile = P(u"/d/Makefile");
+    const WideString Readme = P(u"/e/readme");
+    for (int I = 0; I < Count; ++I) {
+      const std::string Number = std::to_string(I);
+      const WideString Path = P(u"/d/name") + WideString(Number.begin(), Number.end());
+      const WideString Type = Utils.GetTypeName(Path);
+      if (WholeNames) {
+        ASSERT_EQ(Type, Answer(UnpatternedMark)) << Show(Path);
+      } else {
+        ASSERT_EQ(Type, Answer(P(u"/d/name0"))) << Show(Path);
+      }
+      if (I % 1000 == 0) {
+        Utils.GetTypeName(Makefile);
+        Utils.GetTypeName(Readme);
+      }
+    }
+    const std::vector<WideString> Expected =
+        WholeNames ? std::vector<WideString>{UnpatternedMark, Makefile, Readme}
+                   : std::vector<WideString>{P(u"/d/name0")};
     EXPECT_EQ(Asked, Expected);
   }
 }
