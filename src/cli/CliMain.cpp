@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -96,10 +97,13 @@ int PrintRequestedText(const std::string& Text, const char* What) {
   return ExitUsage;
 }
 
-// Interrupts: until the walk runs (reading and parsing the names, building the name set), and
-// again once it has ended (ordering and printing what was held), an interrupt has its usual
-// action and ends the program at once, as none of these steps can stop half-way on a flag. While
-// the walk runs, the first interrupt only raises the flag that the loop below polls.
+// Interrupts: until the walk runs (reading and parsing the names, building the name set), an
+// interrupt has its usual action and ends the program at once: nothing has been printed, and
+// none of these steps can stop half-way on a flag. From then on it raises a flag
+// (InstallInterruptHandler), and no record is ever cut (WriteOutputRecords). The first one stops
+// the walk; hits printed as they are found stop with the record being written, and none is
+// begun after it. Hits held for an order are printed once the walk has stopped all the same,
+// and a later interrupt stops that list the same way.
 int Run(const std::vector<std::string>& Args) {
   TCliParseResult Parsed = ParseCommandLine(Args, ReadNamesFileFromDisk);
   if (!Parsed.Ok) {
@@ -121,15 +125,23 @@ int Run(const std::vector<std::string>& Args) {
   TSearchThread Search;
   Search.KeepListErrors(Options.ShowErrors);
   Search.SetListingThreads(Options.Threads);
-  if (!Search.Start(Options.Names, Options.Folders)) {
+  bool Started = false;
+  {
+    // An interrupt must reach this thread, to break off a write that waits: the search's
+    // threads never take one.
+    TThreadsStartedWithoutInterrupts SearchThreads;
+    Started = Search.Start(Options.Names, Options.Folders);
+  }
+  if (!Started) {
     PrintError("the search could not start");
     return ExitUsage;
   }
 
   std::string WriteError;
-  TOutputBuffer Out([&WriteError](const char* Data, std::size_t Size) {
-    return WriteStandardStream(1, Data, Size, WriteError);
-  });
+  TOutputBuffer Out(
+      [&WriteError](const char* Data, std::span<const std::size_t> Ends, std::size_t& Written) {
+        return WriteOutputRecords(Data, Ends, Written, WriteError);
+      });
   std::unique_ptr<TShellUtils> Shell;
   TTypeNameFunc TypeName;
   if (Options.Long) {
@@ -152,24 +164,29 @@ int Run(const std::vector<std::string>& Args) {
   for (;;) {
     // The running flag first, the count after it: every hit is in before the flag clears.
     bool Running = Search.IsRunning();
-    if (Running && InterruptRequested()) {
+    const bool Interrupted = InterruptRequested();
+    if (Running && Interrupted) {
       Search.Cancel();
       Running = false;
     }
     const int32_t Count = Search.FoundCount();
-    if (Streaming && Count > Taken) Progress.MakeRoomForOutput();
-    for (; Taken < Count; ++Taken) {
-      const TFileFound* Hit = Search.GetFound(Taken);
-      if (Streaming) {
-        Formatter.Append(*Hit, Out.Text());
-        Out.Commit();
-      } else if (Missing) {
-        Missing->Found(*Hit);
-      } else {
-        Held.push_back(Hit);
+    if (!Streaming) {
+      for (; Taken < Count; ++Taken) {
+        const TFileFound* Hit = Search.GetFound(Taken);
+        if (Missing) {
+          Missing->Found(*Hit);
+        } else {
+          Held.push_back(Hit);
+        }
       }
+    } else if (!Interrupted) {
+      if (Count > Taken) Progress.MakeRoomForOutput();
+      for (; Taken < Count && Out.Accepting(); ++Taken) {
+        Formatter.Append(*Search.GetFound(Taken), Out.Text());
+        Out.Commit();
+      }
+      Out.Flush();
     }
-    Out.Flush();
     if (Options.ShowErrors) {
       // The count after the running flag too: every error is in before the flag clears.
       WideString Path;
@@ -179,11 +196,10 @@ int Run(const std::vector<std::string>& Args) {
         PrintError("cannot list '" + WideToNarrow(Path) + "': " + Reason);
       }
     }
-    if (!Running || Out.Failed()) break;
+    if (!Running || !Out.Accepting()) break;
     Progress.Show(Search.Progress(), Count);
     std::this_thread::sleep_for(PollInterval);
   }
-  RestoreInterruptDefault();
   Progress.Hide();
   if (Out.Failed()) {
     // Search's destructor stops the walk.
@@ -191,19 +207,22 @@ int Run(const std::vector<std::string>& Args) {
     return ExitUsage;
   }
 
-  // An interrupted --missing run prints nothing: names not met by a partial walk are not missing.
-  const bool Interrupted = InterruptRequested();
+  // The interrupt that stopped the walk is taken here: what was held is printed all the same,
+  // and only a later interrupt stops it. An interrupted --missing run prints nothing: names not
+  // met by a partial walk are not missing.
+  const bool WalkInterrupted = TakeInterruptRequest() || Out.Stopped();
   bool AllFound = true;
-  if (Missing && !Interrupted) {
-    for (const NarrowString& Name : Missing->Missing()) {
-      Formatter.AppendText(Name, Out.Text());
+  if (Missing && !WalkInterrupted) {
+    const TStringList NotFound = Missing->Missing();
+    AllFound = NotFound.empty();
+    for (auto Name = NotFound.begin(); Name != NotFound.end() && Out.Accepting(); ++Name) {
+      Formatter.AppendText(*Name, Out.Text());
       Out.Commit();
-      AllFound = false;
     }
   } else if (!Missing) {
     SortFound(Held, Options.Sort, Options.Reverse);
-    for (const TFileFound* Hit : Held) {
-      Formatter.Append(*Hit, Out.Text());
+    for (auto Hit = Held.begin(); Hit != Held.end() && Out.Accepting(); ++Hit) {
+      Formatter.Append(**Hit, Out.Text());
       Out.Commit();
     }
   }
@@ -212,7 +231,7 @@ int Run(const std::vector<std::string>& Args) {
     PrintError("cannot write the results: " + WriteError);
     return ExitUsage;
   }
-  if (Interrupted) return ExitInterrupted;
+  if (WalkInterrupted || Out.Stopped() || InterruptRequested()) return ExitInterrupted;
   if (Missing) return AllFound ? ExitFound : ExitNothingFound;
   return Taken > 0 ? ExitFound : ExitNothingFound;
 }

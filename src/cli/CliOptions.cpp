@@ -442,7 +442,10 @@ Exit status:
   2    usage error, or the search could not start: no name to search for, or
        none of the folders exists; or the results could not be written (a
        one-line message on standard error)
-  130  interrupted (Ctrl+C): the hits found so far are printed first (--missing
-       prints nothing then: a name a partial search did not meet is not missing)
+  130  interrupted (Ctrl+C): the search stops, and output stops after the record
+       being written (a record is never cut). With --sort or -r the hits found
+       until then are printed, unless Ctrl+C comes again; --missing prints
+       nothing (a name a partial search did not meet is not missing). Started
+       with Ctrl+C ignored, the program keeps ignoring it.
 )";
 }

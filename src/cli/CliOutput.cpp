@@ -146,10 +146,28 @@ TOutputBuffer::TOutputBuffer(TSink Sink) : FSink(std::move(Sink)) {
 }
 
 void TOutputBuffer::Commit() {
+  if (FFailed || FStopped) {
+    Drop();
+    return;
+  }
+  if (FText.size() > (FEnds.empty() ? 0 : FEnds.back())) FEnds.push_back(FText.size());
   if (FText.size() >= Capacity) Flush();
 }
 
 void TOutputBuffer::Flush() {
-  if (!FText.empty() && !FFailed && !FSink(FText.data(), FText.size())) FFailed = true;
+  if (!FText.empty() && !FFailed && !FStopped) {
+    if (FEnds.empty() || FEnds.back() != FText.size()) FEnds.push_back(FText.size());
+    std::size_t Written = 0;
+    if (!FSink(FText.data(), FEnds, Written)) {
+      FFailed = true;
+    } else if (Written < FText.size()) {
+      FStopped = true;
+    }
+  }
+  Drop();
+}
+
+void TOutputBuffer::Drop() {
   FText.clear();
+  FEnds.clear();
 }

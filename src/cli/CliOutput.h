@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,24 +75,37 @@ class TMissingNames {
 // The live progress line: a bar from the search's progress, its percentage and the count.
 std::string FormatProgressLine(float Progress, int32_t Count);
 
-// Collects output and hands it to a sink in large blocks: when the buffer is full and on
-// Flush. After the sink has failed once, everything is dropped and Failed() answers true.
+// Collects records and hands them to a sink in large blocks: when the buffer is full and on
+// Flush. When the sink stops early (for an interrupt), the output has ended with the record it
+// stopped at: Stopped() answers true and everything after it is dropped. After the sink has
+// failed once, everything is dropped and Failed() answers true.
 class TOutputBuffer {
  public:
-  // Writes all of Size bytes or answers false.
-  using TSink = std::function<bool(const char* Data, std::size_t Size)>;
+  // Writes records as WriteOutputRecords does (CliConsole.h): Data holds them back to back, Ends
+  // the offset just past each one (ascending; the last is the size of the block). Written: the
+  // bytes written, all of them unless it stopped early at the end of a record. False on failure.
+  using TSink = std::function<bool(const char* Data, std::span<const std::size_t> Ends,
+                                   std::size_t& Written)>;
   static constexpr std::size_t Capacity = 1 << 16;
 
   explicit TOutputBuffer(TSink Sink);
-  // The buffer to append to; call Commit after appending.
+  // The buffer to append a record to; call Commit after appending each record: it ends there.
   std::string& Text() { return FText; }
-  // Flushes when the buffer has reached its capacity.
+  // Ends the record appended last; flushes when the buffer has reached its capacity.
   void Commit();
+  // Hands the records over; text appended since the last Commit counts as one record.
   void Flush();
   bool Failed() const { return FFailed; }
+  bool Stopped() const { return FStopped; }
+  // False once the output has failed or stopped: records appended after that are dropped.
+  bool Accepting() const { return !FFailed && !FStopped; }
 
  private:
+  void Drop();
+
   TSink FSink;
   std::string FText;
+  std::vector<std::size_t> FEnds;  // the end of each record in FText
   bool FFailed = false;
+  bool FStopped = false;
 };

@@ -16,10 +16,37 @@ namespace {
 // Raised on the thread the system creates for console control events.
 std::atomic<bool> Interrupted{false};
 
+// Whether the main thread writes records, or the control handler has let the process end: the
+// two exclude each other, so that the system never ends the program in the middle of a record.
+enum class TOutputState { Idle, Writing, Ending };
+std::atomic<TOutputState> OutputState{TOutputState::Idle};
+
+// The most bytes of whole records written in one call (one longer record goes alone): the
+// handler runs on a thread of its own and breaks off no write, so the flag is looked at
+// between such pieces.
+constexpr std::size_t PieceSize = 4096;
+
 BOOL WINAPI OnConsoleControl(DWORD Event) {
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) return FALSE;
-  if (Interrupted.exchange(true)) return FALSE;  // a second one ends the program as usual
-  return TRUE;
+  if (!Interrupted.exchange(true)) return TRUE;
+  // A further one ends the program as usual, unless records are being written.
+  TOutputState Expected = TOutputState::Idle;
+  return OutputState.compare_exchange_strong(Expected, TOutputState::Ending) ? FALSE : TRUE;
+}
+
+bool WriteAll(int Fd, const char* Data, std::size_t Size, std::string& Error) {
+  while (Size > 0) {
+    const unsigned Chunk = Size > (1u << 20) ? (1u << 20) : static_cast<unsigned>(Size);
+    int Written = _write(Fd, Data, Chunk);
+    if (Written < 0) {
+      if (errno == EINTR) continue;
+      Error = std::strerror(errno);
+      return false;
+    }
+    Data += Written;
+    Size -= static_cast<std::size_t>(Written);
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,29 +70,46 @@ bool IsTerminal(int Stream) {
 }
 
 bool WriteStandardStream(int Stream, const char* Data, std::size_t Size, std::string& Error) {
-  const int Fd = Stream == 2 ? _fileno(stderr) : _fileno(stdout);
-  while (Size > 0) {
-    const unsigned Chunk = Size > (1u << 20) ? (1u << 20) : static_cast<unsigned>(Size);
-    int Written = _write(Fd, Data, Chunk);
-    if (Written < 0) {
-      if (errno == EINTR) continue;
-      Error = std::strerror(errno);
-      return false;
-    }
-    Data += Written;
-    Size -= static_cast<std::size_t>(Written);
+  return WriteAll(Stream == 2 ? _fileno(stderr) : _fileno(stdout), Data, Size, Error);
+}
+
+bool WriteOutputRecords(const char* Data, std::span<const std::size_t> Ends, std::size_t& Written,
+                        std::string& Error) {
+  Written = 0;
+  TOutputState Expected = TOutputState::Idle;
+  // The handler is letting the process end: nothing more is begun.
+  if (!OutputState.compare_exchange_strong(Expected, TOutputState::Writing)) return true;
+  bool Ok = true;
+  const int Fd = _fileno(stdout);
+  std::size_t Next = 0;  // the first record not written
+  while (Ok && Next < Ends.size() && !InterruptRequested()) {
+    std::size_t Last = Next;
+    while (Last + 1 < Ends.size() && Ends[Last + 1] - Written <= PieceSize)
+      ++Last;
+    Ok = WriteAll(Fd, Data + Written, Ends[Last] - Written, Error);
+    if (Ok) Written = Ends[Last];
+    Next = Last + 1;
   }
-  return true;
+  OutputState.store(TOutputState::Idle);
+  return Ok;
 }
 
 void InstallInterruptHandler() {
+  // A process started with Ctrl+C disabled keeps it so: the system calls no handler for it then,
+  // and SetConsoleCtrlHandler(nullptr, FALSE), which would enable it, is never called.
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-void RestoreInterruptDefault() {
-  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
 bool InterruptRequested() {
   return Interrupted.load();
 }
+
+bool TakeInterruptRequest() {
+  return Interrupted.exchange(false);
+}
+
+TThreadsStartedWithoutInterrupts::TThreadsStartedWithoutInterrupts() {
+  (void)FWasHeld;
+}
+
+TThreadsStartedWithoutInterrupts::~TThreadsStartedWithoutInterrupts() = default;

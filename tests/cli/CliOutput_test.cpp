@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -176,8 +177,11 @@ TEST(CliOutputTest, ProgressLineShowsBarPercentAndCount) {
 
 TEST(CliOutputTest, OutputBufferWritesInLargeBlocks) {
   std::vector<std::size_t> Writes;
-  TOutputBuffer Out([&Writes](const char*, std::size_t Size) {
-    Writes.push_back(Size);
+  std::vector<std::size_t> FirstEnds;
+  TOutputBuffer Out([&](const char*, std::span<const std::size_t> Ends, std::size_t& Written) {
+    if (Writes.empty()) FirstEnds.assign(Ends.begin(), Ends.end());
+    Writes.push_back(Ends.back());
+    Written = Ends.back();
     return true;
   });
   for (int I = 0; I < 100; ++I) {
@@ -187,6 +191,10 @@ TEST(CliOutputTest, OutputBufferWritesInLargeBlocks) {
   EXPECT_TRUE(Writes.empty());
   Out.Flush();
   EXPECT_EQ(Writes, std::vector<std::size_t>{700});
+  // The sink is told where each record ends.
+  ASSERT_EQ(FirstEnds.size(), 100u);
+  for (std::size_t I = 0; I < FirstEnds.size(); ++I)
+    EXPECT_EQ(FirstEnds[I], 7 * (I + 1));
   Out.Flush();
   EXPECT_EQ(Writes.size(), 1u);  // nothing new, nothing written
 
@@ -205,17 +213,71 @@ TEST(CliOutputTest, OutputBufferWritesInLargeBlocks) {
 
 TEST(CliOutputTest, OutputBufferStopsAfterAFailedWrite) {
   int Calls = 0;
-  TOutputBuffer Out([&Calls](const char*, std::size_t) {
+  TOutputBuffer Out([&Calls](const char*, std::span<const std::size_t>, std::size_t&) {
     ++Calls;
     return false;
   });
   Out.Text() += "x\n";
   Out.Flush();
   EXPECT_TRUE(Out.Failed());
+  EXPECT_FALSE(Out.Accepting());
   Out.Text() += "y\n";
   Out.Flush();
   EXPECT_EQ(Calls, 1);
   EXPECT_TRUE(Out.Text().empty());
+}
+
+// A sink that stops early (an interrupt) has ended the output with a whole record: nothing
+// after it reaches the sink again, and what is appended later is dropped.
+TEST(CliOutputTest, OutputBufferEndsWhereTheSinkStopped) {
+  std::string Sent;
+  std::vector<std::vector<std::size_t>> Blocks;
+  std::size_t StopAfterRecords = 0;  // 0: take everything
+  TOutputBuffer Out([&](const char* Data, std::span<const std::size_t> Ends, std::size_t& Written) {
+    Blocks.emplace_back(Ends.begin(), Ends.end());
+    Written = StopAfterRecords == 0            ? Ends.back()
+              : StopAfterRecords > Ends.size() ? Ends.back()
+                                               : Ends[StopAfterRecords - 1];
+    Sent.append(Data, Written);
+    return true;
+  });
+  // Records of different lengths, one of them longer than the buffer, and one appended in two
+  // parts before its Commit.
+  const std::string Long(TOutputBuffer::Capacity + 10, 'L');
+  Out.Text() += "one\n";
+  Out.Commit();
+  Out.Text() += "tw";
+  Out.Text() += "o\n";
+  Out.Commit();
+  Out.Text() += Long + "\n";
+  Out.Commit();  // past the capacity: flushed
+  ASSERT_EQ(Blocks.size(), 1u);
+  EXPECT_EQ(Blocks[0], (std::vector<std::size_t>{4, 8, 8 + Long.size() + 1}));
+  EXPECT_EQ(Sent, "one\ntwo\n" + Long + "\n");
+
+  StopAfterRecords = 2;
+  for (const char* Record : {"three\n", "four\n", "five\n"}) {
+    Out.Text() += Record;
+    Out.Commit();
+  }
+  Out.Text() += "six, not committed";
+  Out.Flush();
+  ASSERT_EQ(Blocks.size(), 2u);
+  // Text appended after the last Commit counts as one record.
+  EXPECT_EQ(Blocks[1], (std::vector<std::size_t>{6, 11, 16, 34}));
+  EXPECT_TRUE(Out.Stopped());
+  EXPECT_FALSE(Out.Failed());
+  EXPECT_FALSE(Out.Accepting());
+  EXPECT_EQ(Sent, "one\ntwo\n" + Long + "\nthree\nfour\n");
+
+  StopAfterRecords = 0;
+  Out.Text() += "seven\n";
+  Out.Commit();
+  EXPECT_TRUE(Out.Text().empty());
+  Out.Text() += "eight\n";
+  Out.Flush();
+  EXPECT_EQ(Blocks.size(), 2u);
+  EXPECT_EQ(Sent, "one\ntwo\n" + Long + "\nthree\nfour\n");
 }
 
 }  // namespace

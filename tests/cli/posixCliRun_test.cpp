@@ -1,6 +1,7 @@
 // searchfiles-cli end to end, cases only POSIX systems make: names of any bytes, Ctrl+C
 // (SIGINT), a terminal on standard error, sparse files of many gigabytes.
 #include <fcntl.h>
+#include <limits.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -228,7 +230,9 @@ TEST(PosixCliRunTest, RunningOutOfMemoryIsAMessage) {
 // before the walk looks at the flag the handler raises; once the walk runs, the handler stops it
 // and the program exits with 130. Either way it prints nothing. Two moments before the walk:
 // while the names are still being read (standard input left open, so the program waits in its
-// read), and right after their end, while half a million names are parsed and put into the set.
+// read), and right after their end, while half a million names are parsed and put into the set
+// (the set is built where the search's threads are started, with the signal held back: it ends
+// the program as soon as they are).
 TEST(PosixCliRunTest, InterruptBeforeTheWalkEndsTheProgramAtOnce) {
   TTempTree Tree;
   std::string Names;
@@ -251,10 +255,11 @@ TEST(PosixCliRunTest, InterruptBeforeTheWalkEndsTheProgramAtOnce) {
   }
 }
 
-// Ctrl+C while hits are being printed: the program stops the walk, prints every hit found so
-// far and exits with 130. Its output is far larger than a pipe holds, so the program is still
-// running (printing, or blocked on the full pipe) when the signal comes, whatever the timing;
-// what it prints is then a leading part of the full run's output.
+// Ctrl+C while hits are being printed as they are found: the program stops the walk and the
+// output, after the record being written, and exits with 130. Its output is far larger than a
+// pipe holds, so the program is still running (printing, or blocked on the full pipe) when the
+// signal comes, whatever the timing; what it prints is then a leading part of the full run's
+// output.
 TEST(PosixCliRunTest, InterruptPrintsTheHitsSoFarAndExitsWith130) {
   TTempTree Tree;
   const std::string LongName(150, 'f');
@@ -282,6 +287,114 @@ TEST(PosixCliRunTest, InterruptPrintsTheHitsSoFarAndExitsWith130) {
   ASSERT_LE(Printed.size(), AllHits.size());
   EXPECT_TRUE(std::equal(Printed.begin(), Printed.end(), AllHits.begin()));
   std::cout << "interrupted after " << Printed.size() << " of " << AllHits.size() << " hits\n";
+}
+
+// Ctrl+C while the output waits on a full pipe, in every phase and mode: hits printed as they are
+// found, the ordered list after the walk, the names that matched nothing; paths ending with LF
+// or NUL, and --long rows. Nothing is read until the program waits in a write; then Ctrl+C
+// comes, and either the reader starts reading at once (the write may go on as it is broken
+// off), or it waits until the interrupt was taken: the program then ends on its own, or waits
+// to write the rest of a record, when a second Ctrl+C comes. The output is a leading part of a
+// full run's, ends with a whole record and holds at most the rest of the record being written
+// beyond what the pipe held when the interrupt came; the exit status is 130. The same run
+// started with SIGINT ignored ignores the interrupts and ends as a full run does.
+TEST(PosixCliRunTest, InterruptWhileWritingEndsTheOutputWithAWholeRecord) {
+  // Two thousand records of about 150 bytes: far more than a pipe holds.
+  TTempTree Tree;
+  const std::string Padding(100, 'p');
+  for (int Folder = 0; Folder < 2000; ++Folder)
+    Tree.AddFile(std::to_string(Folder) + Padding + "/a.txt");
+  const std::string MissingNames = (Tree.Root() / "missing.txt").string();
+  {
+    std::ofstream Out(MissingNames, std::ios::binary);
+    for (int Number = 0; Number < 2000; ++Number)
+      Out << "missing-" << Number << Padding << "\n";
+    Out << "a.txt\n";
+  }
+  // Records longer than a pipe takes in one write, so that writes stop part-way through a
+  // record: --long writes each backslash of a folder's name as two.
+  TTempTree Deep;
+  std::string DeepFolder;
+  for (int Level = 0; Level < 10; ++Level)
+    DeepFolder += std::string(240, '\\') + "/";
+  for (int Folder = 0; Folder < 40; ++Folder)
+    Deep.AddFile(DeepFolder + "d" + std::to_string(Folder) + "/a.txt");
+
+  struct TCase {
+    const char* Label;
+    std::vector<std::string> Options;
+    const TTempTree& Fixture;
+    char End;
+    bool Paths;        // the records are full paths of the fixture's files
+    bool LongRecords;  // each record is longer than PIPE_BUF
+    int NormalExit;    // of a run that is not interrupted
+  } Cases[] = {
+      {"streamed", {"-n", "a.txt"}, Tree, '\n', true, false, 0},
+      {"streamed -0", {"-0", "-n", "a.txt"}, Tree, '\0', true, false, 0},
+      {"--sort -0", {"--sort=location", "-0", "-n", "a.txt"}, Tree, '\0', true, false, 0},
+      {"-r", {"-r", "-n", "a.txt"}, Tree, '\n', true, false, 0},
+      {"--sort --long", {"--sort=name", "--long", "-n", "a.txt"}, Tree, '\n', false, false, 0},
+      {"--missing -0", {"--missing", "-0", "-f", MissingNames}, Tree, '\0', false, false, 1},
+      {"streamed, long records", {"--long", "-n", "a.txt"}, Deep, '\n', false, true, 0},
+      {"sorted, long records", {"--sort=name", "-l", "-n", "a.txt"}, Deep, '\n', false, true, 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::vector<std::string> Args = Case.Options;
+    Args.push_back(Case.Fixture.RootText());
+    const TCliRun Full = RunCli(Args);
+    ASSERT_EQ(Full.ExitCode, Case.NormalExit);
+    ASSERT_GT(Full.Out.size(), std::size_t{2} << 16);
+    if (Case.LongRecords) {
+      ASSERT_GT(Full.Out.find(Case.End), std::size_t{PIPE_BUF});
+    }
+
+    enum TVariant { ReadAtOnce, Twice, Ignored };
+    for (const TVariant Variant : {ReadAtOnce, Twice, Ignored}) {
+      SCOPED_TRACE(Variant == ReadAtOnce ? "read at once"
+                   : Variant == Twice    ? "a second interrupt"
+                                         : "started with SIGINT ignored");
+      TCliProcess Process(Args, "", "", -1, -1, false, Variant == Ignored);
+      ASSERT_TRUE(Process.WaitUntilWaitingToWrite()) << "ended, or /proc/PID/syscall unreadable";
+      const std::size_t Held = Process.OutputWaiting();
+      Process.Signal(SIGINT);
+      if (Variant != ReadAtOnce) {
+        ASSERT_TRUE(Process.WaitUntilTaken(SIGINT));
+        if (Process.WaitUntilWaitingToWrite()) {
+          // The interrupt broke off the write: with the pipe still full, only the rest of a
+          // record is worth waiting for (between records the program has ended on its own).
+          if (Variant == Twice) {
+            EXPECT_NE(Full.Out.at(Held - 1), Case.End) << Held;
+          }
+          Process.Signal(SIGINT);
+        }
+      }
+      const TCliRun Run = Process.Finish();
+      EXPECT_EQ(Run.Signal, 0);
+      EXPECT_EQ(Run.Err, "");
+      if (Variant == Ignored) {
+        EXPECT_EQ(Run.ExitCode, Case.NormalExit);
+        EXPECT_TRUE(Run.Out == Full.Out) << Run.Out.size() << " of " << Full.Out.size() << " bytes";
+        continue;
+      }
+      EXPECT_EQ(Run.ExitCode, 130);
+      ASSERT_FALSE(Run.Out.empty());
+      EXPECT_EQ(Run.Out.back(), Case.End);
+      ASSERT_LT(Run.Out.size(), Full.Out.size());
+      EXPECT_EQ(Full.Out.compare(0, Run.Out.size(), Run.Out), 0) << "not a leading part";
+      ASSERT_GE(Run.Out.size(), Held);
+      EXPECT_LE(
+          std::count(Run.Out.begin() + static_cast<std::ptrdiff_t>(Held), Run.Out.end(), Case.End),
+          1)
+          << Run.Out.size() - Held << " bytes after the " << Held << " held";
+      const std::vector<std::string> Records = SplitRecords(Run.Out, Case.End);
+      std::cout << Case.Label << ": " << Records.size() << " of "
+                << SplitRecords(Full.Out, Case.End).size() << " records\n";
+      if (!Case.Paths) continue;
+      for (const std::string& Record : Records)
+        EXPECT_TRUE(std::filesystem::is_regular_file(Record)) << Record;
+    }
+  }
 }
 
 // Runs the program with standard error on a terminal and answers what the terminal received.

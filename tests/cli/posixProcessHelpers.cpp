@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -34,7 +39,7 @@ bool ReadSome(int Fd, std::string& Into) {
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
                          const std::string& WorkingFolder, int ErrorFd, int OutputFd,
-                         bool KeepInputOpen) {
+                         bool KeepInputOpen, bool IgnoreInterrupt) {
   int In[2], Out[2] = {-1, -1}, Err[2] = {-1, -1};
   if (pipe(In) != 0 || (OutputFd < 0 && pipe(Out) != 0) || (ErrorFd < 0 && pipe(Err) != 0))
     throw std::runtime_error("pipe failed");
@@ -62,6 +67,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
     if (ErrorFd > 2) close(ErrorFd);
     if (OutputFd > 2) close(OutputFd);
     signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+    signal(SIGINT, IgnoreInterrupt ? SIG_IGN : SIG_DFL);
     if (!WorkingFolder.empty() && chdir(WorkingFolder.c_str()) != 0) _exit(127);
     execv(ArgPointers[0], ArgPointers.data());
     _exit(127);
@@ -103,6 +109,48 @@ void TCliProcess::ReadOutputUntil(char Marker) {
 
 void TCliProcess::Signal(int Number) {
   kill(FPid, Number);
+}
+
+bool TCliProcess::WaitUntilWaitingToWrite() const {
+  // The file names the system call its thread is blocked in, and its arguments; "running" (or
+  // another call) otherwise.
+  const std::string Path = "/proc/" + std::to_string(FPid) + "/syscall";
+  const std::string WriteToOutput = std::to_string(SYS_write) + " 0x1 ";
+  while (IsRunning()) {
+    std::ifstream File(Path);
+    std::string Line;
+    if (!std::getline(File, Line)) return false;
+    if (Line.rfind(WriteToOutput, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool TCliProcess::WaitUntilTaken(int Number) const {
+  const std::string Path = "/proc/" + std::to_string(FPid) + "/status";
+  const unsigned long long Bit = 1ull << (Number - 1);
+  while (IsRunning()) {
+    std::ifstream File(Path);
+    std::string Line;
+    bool Pending = false;
+    int Fields = 0;
+    // SigPnd: pending for the main thread; ShdPnd: pending for the process.
+    while (std::getline(File, Line)) {
+      if (Line.rfind("SigPnd:", 0) != 0 && Line.rfind("ShdPnd:", 0) != 0) continue;
+      ++Fields;
+      if (std::stoull(Line.substr(7), nullptr, 16) & Bit) Pending = true;
+    }
+    if (Fields != 2) return false;  // gone, or a system that does not tell
+    if (!Pending) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;  // ended: nothing left to take
+}
+
+std::size_t TCliProcess::OutputWaiting() const {
+  int Waiting = 0;
+  if (FOut < 0 || ioctl(FOut, FIONREAD, &Waiting) != 0) return 0;
+  return static_cast<std::size_t>(Waiting);
 }
 
 void TCliProcess::CloseInput() {

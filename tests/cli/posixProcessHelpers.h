@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ class TCliProcess {
   // end, or stays open after Input when KeepInputOpen (until CloseInput or Finish); standard
   // output and error are pipes, or OutputFd and ErrorFd when those are >= 0 (the caller keeps
   // and closes its own descriptors). Writing Input waits until the program has read all but
-  // what the pipe holds.
+  // what the pipe holds. IgnoreInterrupt starts it with SIGINT ignored, as a shell starts a
+  // background job of a script.
   TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
               const std::string& WorkingFolder, int ErrorFd = -1, int OutputFd = -1,
-              bool KeepInputOpen = false);
+              bool KeepInputOpen = false, bool IgnoreInterrupt = false);
   // Kills and reaps a program still running.
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
@@ -28,6 +30,16 @@ class TCliProcess {
   // stays part of the output that Finish answers.
   void ReadOutputUntil(char Marker);
   void Signal(int Number);
+  // Waits until the program (its main thread) waits in a write to its standard output: the
+  // pipe is full. False when the program ended first, or when the system does not tell
+  // (/proc/PID/syscall cannot be read).
+  bool WaitUntilWaitingToWrite() const;
+  // Waits until no signal Number sent to the program is pending any more: it has been taken (or
+  // discarded, when ignored), or the program has ended. False when the system does not tell
+  // (/proc/PID/status).
+  bool WaitUntilTaken(int Number) const;
+  // The bytes the program has written to its standard output pipe that have not been read.
+  std::size_t OutputWaiting() const;
   void CloseInput();
   // True while the program has not ended (it is not reaped).
   bool IsRunning() const;
