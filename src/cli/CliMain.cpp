@@ -147,7 +147,9 @@ int Run(const std::vector<std::string>& Args) {
   if (Options.Long) {
     Shell = std::make_unique<TShellUtils>();
     Shell->ShellInfo = CreateSystemShellInfo();
-    TypeName = [&Shell](const WideString& Path) { return Shell->GetTypeName(Path); };
+    TypeName = [&Shell](const TFileFound& Hit) {
+      return Shell->GetTypeName(Hit.FullPath, Hit.Kind);
+    };
   }
   TRecordFormatter Formatter(Options.Long, Options.NullTerminated, TypeName);
   std::unique_ptr<TMissingNames> Missing;

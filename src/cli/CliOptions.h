@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/SearchThread.h"
+#include "engine/FileFound.h"
 #include "platform/Text.h"
 
 struct TCliOptions {

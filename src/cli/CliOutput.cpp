@@ -82,7 +82,7 @@ void TRecordFormatter::Append(const TFileFound& Hit, std::string& Out) {
   Out += std::to_string(Hit.Size);
   Out += '\t';
   if (FTypeName) {
-    WideToNarrow(FTypeName(Hit.FullPath), FScratch);
+    WideToNarrow(FTypeName(Hit), FScratch);
     AppendField(FScratch, Out);
   }
   Out += FEnd;

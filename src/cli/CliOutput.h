@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "engine/FileFound.h"
 #include "engine/HashTypes.h"
-#include "engine/SearchThread.h"
 #include "platform/Text.h"
 
 // Orders the hits by a column with the window's ordering (CompareHitKeys); Reverse negates it.
@@ -25,7 +25,7 @@ void SortFound(std::vector<const TFileFound*>& Hits, std::optional<TResultColumn
                bool Reverse);
 
 // Gives the type description of a full path (the Type column of --long).
-using TTypeNameFunc = std::function<WideString(const WideString& Path)>;
+using TTypeNameFunc = std::function<WideString(const TFileFound& Hit)>;
 
 // Appends a field of a --long record with its tabs, line feeds and backslashes written as the
 // two characters \t, \n and \\, so that fields split at tabs and records at line ends.

@@ -196,6 +196,23 @@ class TMimeTyper {
 
   // What the database gives a name that no pattern matches: its default type.
   QMimeType Unpatterned() { return Named("application/octet-stream"); }
+  // The type of every entry of Kind, a folder or a special file.
+  QMimeType OfKind(TEntryKind Kind) {
+    switch (Kind) {
+      case TEntryKind::Folder:
+        return Named("inode/directory");
+      case TEntryKind::CharDevice:
+        return Named("inode/chardevice");
+      case TEntryKind::BlockDevice:
+        return Named("inode/blockdevice");
+      case TEntryKind::Fifo:
+        return Named("inode/fifo");
+      case TEntryKind::Socket:
+        return Named("inode/socket");
+      default:
+        return Unpatterned();
+    }
+  }
 
  private:
   QMimeType Named(const char* Name) { return FDatabase.mimeTypeForName(QLatin1String(Name)); }
@@ -211,6 +228,9 @@ class TMimeShellInfo final : public TSystemShellInfo {
   }
   bool HasNamePattern(const WideString& Name) override { return FTyper.HasNamePattern(Name); }
   WideString GetUnpatternedTypeName() override { return ToWide(FTyper.Unpatterned().comment()); }
+  WideString GetKindTypeName(TEntryKind Kind, const WideString&) override {
+    return ToWide(FTyper.OfKind(Kind).comment());
+  }
 
  private:
   TMimeTyper FTyper;

@@ -97,16 +97,25 @@ TShellUtils::~TShellUtils() {
 }
 
 WideString TShellUtils::GetTypeName(const WideString& Path) {
-  const WideString Key =
-      TypeCacheKey(Path, EntryKindWide(Path), FWholeNames ? ShellInfo.get() : nullptr);
+  return GetTypeName(Path, EntryKindWide(Path));
+}
+
+WideString TShellUtils::GetTypeName(const WideString& Path, TEntryKind Kind) {
+  const WideString Key = TypeCacheKey(Path, Kind, FWholeNames ? ShellInfo.get() : nullptr);
   auto* Descr = static_cast<TTypeDescr*>(Cache.GetData(Key));
   if (Descr == nullptr) {
     auto Created = std::make_unique<TTypeDescr>();
     if (ShellInfo) {
       // Under the whole-names rule the empty key stands for every file without an extension
-      // and a pattern: its description must not be this one file's (its content).
-      Created->TypeName = FWholeNames && Key.empty() ? ShellInfo->GetUnpatternedTypeName()
-                                                     : ShellInfo->GetTypeName(Path);
+      // and a pattern: its description must not be this one file's (its content). A folder's or
+      // a special file's key stands for its kind: described by the kind, not by this path,
+      // which may not be reachable (a folder listed in a folder that cannot be entered).
+      if (FWholeNames && Key.empty())
+        Created->TypeName = ShellInfo->GetUnpatternedTypeName();
+      else if (Kind != TEntryKind::File && Kind != TEntryKind::Missing)
+        Created->TypeName = ShellInfo->GetKindTypeName(Kind, Path);
+      else
+        Created->TypeName = ShellInfo->GetTypeName(Path);
     }
     Cache.SetData(Key, Created.get());
     Descr = Created.release();  // from here on owned by the cache

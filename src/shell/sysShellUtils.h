@@ -42,6 +42,12 @@ class TSystemShellInfo {
   // database says for such a name alone, told without reading any file, so that it does not
   // depend on which of them the cache met first. Empty by default.
   virtual WideString GetUnpatternedTypeName() { return WideString(); }
+  // The description of a folder, pipe, socket or device (Kind) such as Path: by default Path's
+  // own, for a system that describes such entries by their path.
+  virtual WideString GetKindTypeName(TEntryKind Kind, const WideString& Path) {
+    (void)Kind;
+    return GetTypeName(Path);
+  }
 };
 
 // The platform's provider (Windows: the shell's SHGetFileInfoA; Linux: shared-mime-info).
@@ -75,6 +81,8 @@ class TShellUtils {
   // GetUnpatternedTypeName. Without a provider, empty (and cached empty). Looks at the entry
   // once (one stat, links followed) to tell its kind.
   WideString GetTypeName(const WideString& Path);
+  // The same for an entry whose kind is known already (a hit carries the listing's): no stat.
+  WideString GetTypeName(const WideString& Path, TEntryKind Kind);
 
   std::unique_ptr<TSystemShellInfo> ShellInfo;  // null after construction; owned
 

@@ -336,7 +336,8 @@ void TForm1::Timer1Timer(TComponent&) {
       WideToNarrow(Hit->Folder(), Text);
       Row.AddSubItem(Text);
       Row.AddSubItem(std::to_string(Hit->Size));
-      Row.AddSubItem(WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath) : u""));
+      Row.AddSubItem(
+          WideToNarrow(FShellUtils ? FShellUtils->GetTypeName(Hit->FullPath, Hit->Kind) : u""));
       // The row refers to the record and never changes it; the data slot is untyped.
       Row.SetData(const_cast<TFileFound*>(Hit));
       FShownCount = I + 1;

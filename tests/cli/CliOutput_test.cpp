@@ -71,8 +71,8 @@ TEST(CliOutputTest, SortFoundOrdersLikeTheWindowAndKeepsTiesInTheOrderFound) {
 TEST(CliOutputTest, RecordsArePathsOrTabSeparatedColumns) {
   const TFileFound Hit = MakeHit("a.txt", "/r/sub", 5000000000);
   std::vector<WideString> Asked;
-  TTypeNameFunc TypeName = [&Asked](const WideString& Path) {
-    Asked.push_back(Path);
+  TTypeNameFunc TypeName = [&Asked](const TFileFound& Asked1) {
+    Asked.push_back(Asked1.FullPath);
     return WideString(u"Text Document");
   };
   struct TCase {
@@ -113,7 +113,7 @@ TEST(CliOutputTest, LongFieldsEscapeTabsLineFeedsAndBackslashes) {
   // Records: each field escaped on Linux (where names may hold tabs and line feeds; Windows
   // names cannot, and its backslashes stay single), paths of plain records exact.
   TFileFound Hit = MakeHit("a\tb\nc", "/r/x\\y", 7);
-  TTypeNameFunc TypeName = [](const WideString&) { return WideString(u"Type\twith tab"); };
+  TTypeNameFunc TypeName = [](const TFileFound&) { return WideString(u"Type\twith tab"); };
   const bool Escaped = PathDelimiter == u'/';
   std::string Out;
   TRecordFormatter(true, false, TypeName).Append(Hit, Out);

@@ -93,6 +93,33 @@ TEST(MimeShellInfo, FeedsTheCache) {
   }
 }
 
+// A hit carries the kind its listing told: a folder or special file is typed by that kind, never
+// by looking at the path again, which may not be reachable (a folder listed inside a folder that
+// cannot be entered) or may have changed since.
+TEST(MimeShellInfo, TypesByTheKindTheListingTold) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TTempTree Tree;
+  const WideString Gone = W(Tree.Path("locked/sub"));  // names nothing here
+  struct Case {
+    TEntryKind Kind;
+    const char16_t* Expected;
+  };
+  const Case Cases[] = {
+      {TEntryKind::Folder, u"folder"},
+      {TEntryKind::Fifo, u"pipe"},
+      {TEntryKind::CharDevice, u"character device"},
+  };
+  TShellUtils Utils;
+  Utils.ShellInfo = CreateSystemShellInfo();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(static_cast<int>(C.Kind));
+    EXPECT_EQ(Utils.GetTypeName(Gone, C.Kind), C.Expected);
+  }
+  // A file named like a folder's extension keeps the file rule.
+  EXPECT_EQ(Utils.GetTypeName(W(Tree.File("lib.d", "x\n")), TEntryKind::File),
+            Utils.GetTypeName(W(Tree.File("other.d", "y\n"))));
+}
+
 // A path longer than PATH_MAX is reached in steps: its kind and its content are read through
 // descriptors, not by the path.
 TEST(MimeShellInfo, DescribesEntriesDeeperThanPathMax) {
