@@ -1,21 +1,29 @@
 // Listing ahead of the walk, on listing threads, for a walker that takes the listings in its own
 // order.
 //
-// The walker requests the folders that follow its position in walk order (along the Next links),
-// from the next one on. Requests wait on a stack whose top is the nearest folder in walk order: a
-// new request always lies before every older one that is not visited yet, as it is made from the
-// run of folders right after the walker's position that were not requested. Listing threads take
-// the nearest request but the top, which the walker is about to reach and would only wait for,
-// so that they list just ahead of the walker, in about the order it needs the listings. The walker
-// takes each folder's listing when it reaches the folder: done, it takes it at once; not started,
-// it withdraws the request and lists the folder itself; still being listed, it waits for it. It
-// lists no folder other than the one it is at, so a folder whose listing hangs holds up the walk
-// no sooner than with one thread.
+// The known frontier. Every folder the walk will visit gets a request as soon as it is known: a
+// listing thread that has listed a folder makes the requests of that folder's subfolders at once
+// (opened relative to the folder it just listed), so listings run ahead of the walker through the
+// whole tree, not only among the folders the walker has queued. Listing threads take the waiting
+// request nearest in walk order (pre-order, compared through each request's place in the tree),
+// so that they list in about the order the walker needs the listings, and many requests are in
+// flight where the storage makes every listing wait (a cold disk, a network share).
 //
-// Everything the walk decides (queue, progress, OnFolder, the lister's TakeListing) stays on the
-// walking thread in walk order, so the walk is the same as with one thread. When the walk ends,
-// the listing threads are told to end and left to finish the listing they are on: the walker
-// never waits for them then.
+// The walker takes each folder's listing when it reaches the folder: done, it takes it at once;
+// not started, it withdraws the request and lists the folder itself; still being listed, it waits
+// for it. It lists no folder other than the one it is at, so a folder whose listing hangs holds
+// up the walk no sooner than with one thread. When the walker has queued a folder's subfolders,
+// it adopts the requests the listing thread made for them, in listing order and by path, when it
+// took that folder's listing as it was read ahead; requests it cannot adopt (a folder it listed
+// itself, a listing left empty by the walk's rules) are dropped, and it requests the subfolders
+// itself. Everything the walk decides (queue, progress, OnFolder, the lister's TakeListing) stays
+// on the walking thread in walk order, so the walk is the same as with one thread.
+//
+// Bounds: requests alive (waiting, being listed, or done and not taken) and records held in done
+// listings are capped; past the caps, listing threads make no more requests and the walker asks
+// for the nearest ones itself, withdrawing the farthest waiting ones to make room. When the walk
+// ends, the listing threads are told to end and left to finish the listing they are on: the
+// walker never waits for them then.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +39,9 @@
 class TReadAhead {
  public:
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
-  // walking thread only) with Lister.
-  TReadAhead(std::shared_ptr<TFolderScanner> Lister, const TScanQueue& Queue, int Threads);
+  // walking thread only) with Lister, and requests the roots, which are Queue[0, RootCount).
+  TReadAhead(std::shared_ptr<TFolderScanner> Lister, const TScanQueue& Queue, int32_t RootCount,
+             int Threads);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
@@ -44,12 +53,14 @@ class TReadAhead {
   // was requested and its listing has begun; false otherwise, and the walker lists the folder
   // itself.
   bool Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count);
-  // Requests the folders from Next, the folder the walker visits next, in walk order, up to the
-  // first one requested already. The walker lists Next itself when no listing thread has begun
-  // it by the time the walker gets there.
-  void RequestAfter(int32_t Next);
+  // After the walker has visited the folder at Index and queued its Count subfolders at
+  // Queue[First, First + Count), in listing order, with Next the folder it visits next: adopts
+  // the requests listing threads made for them, and requests the queued folders ahead that have
+  // none.
+  void Queued(int32_t Index, int32_t First, int32_t Count, int32_t Next);
 
  private:
+  struct TNode;
   struct TRequest;
   struct TShared;
 
@@ -57,17 +68,20 @@ class TReadAhead {
   // Waits until Request is listed; false, with the request withdrawn, when its listing had not
   // begun.
   bool WaitFor(TRequest& Request);
-  std::shared_ptr<TRequest> Prepare(int32_t Index);
-  // Keeps a request for reuse, unless a listing thread still holds it for an instant or it holds
-  // many records.
-  void Recycle(std::shared_ptr<TRequest> Request);
+  // Requests the queued folders without a request among the first few from Next in walk order.
+  void Refill(int32_t Next);
+  // Makes and stacks the request of the queued folder at Index, at Node's place; false when the
+  // caps leave no room.
+  bool Request(int32_t Index, std::shared_ptr<const TNode> Node);
 
   std::shared_ptr<TFolderScanner> FLister;
   const TScanQueue& FQueue;
   std::shared_ptr<TShared> FShared;
   int FThreads = 0;
+  // The queued folders not visited yet: their place in walk order, and their request if any.
+  std::unordered_map<int32_t, std::shared_ptr<const TNode>> FNodes;
   std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;
-  std::vector<std::shared_ptr<TRequest>> FSpare;
-  std::vector<int32_t> FRun;                    // RequestAfter's scratch
-  std::vector<std::shared_ptr<TRequest>> FNew;  // RequestAfter's scratch
+  // The request whose listing the walker took last, until its subfolders are queued.
+  std::shared_ptr<TRequest> FTaken;
+  int32_t FTakenIndex = -1;
 };

@@ -28,7 +28,7 @@ void TStructScanner::Run() {
   if (Threads <= 0) Threads = 1;
   std::unique_ptr<TReadAhead> Ahead;
   if (Threads > 1 && FFolderScanner->CanReadAhead()) {
-    Ahead = std::make_unique<TReadAhead>(FFolderScanner, FQueue, Threads - 1);
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, FQueue, RootCount, Threads - 1);
     if (!Ahead->Active()) Ahead.reset();
   }
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));
@@ -70,7 +70,7 @@ void TStructScanner::Run() {
       const float W = Q.Weight / static_cast<float>(K + 1);
       SetWeights(First, K, W);
     }
-    if (Ahead) Ahead->RequestAfter(Q.Next);
+    if (Ahead) Ahead->Queued(Index, First, K, Q.Next);
 
     if (OnFolder) OnFolder(*this, FItems, FItemCount, Stop);
 

@@ -3,6 +3,7 @@
 // (FindFirstFileW on Windows, getdents through readdir on POSIX systems).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -102,13 +103,29 @@ class TFolderScanner {
     (void)Path;
     Listing.Count = 0;
   }
+  // After ReadAhead of Parent, on the same listing thread: prepares Child to be read ahead as
+  // the subfolder Path, the SubIndex-th folder among Parent's records, so that ReadAhead opens it
+  // as the walk would (relative to the folder Parent read). False when that subfolder must not be
+  // read ahead before the walk reaches it (a link: what it leads to is for the walk to judge).
+  // The default reads it by its path. Never throws.
+  virtual bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex,
+                                const WideString& Path, TListing& Child) {
+    (void)Parent;
+    (void)SubIndex;
+    (void)Path;
+    (void)Child;
+    return true;
+  }
   // Takes the listing of Path made by ReadAhead as the folder's listing: its records go to
   // Items (swapped, so that Listing keeps records to reuse), Count is set, and ListError and
-  // CompleteItem answer for it, as after ListFolder. Never throws.
-  virtual void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  // CompleteItem answer for it, as after ListFolder. True when the records are those read ahead;
+  // false when the folder was listed afresh (then the subfolders read ahead below it are not
+  // taken). Never throws.
+  virtual bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                            int32_t& Count) {
     (void)Listing;
     ListFolder(Path, Items, Count);
+    return false;
   }
 };
 

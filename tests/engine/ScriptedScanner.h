@@ -70,12 +70,13 @@ class TScriptedScanner : public TFolderScanner {
     if (!Listing.State) Listing.State = std::make_unique<TError>();
     Play(Path, Listing.Items, Listing.Count, static_cast<TError&>(*Listing.State).Text);
   }
-  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                    int32_t& Count) override {
     Listed.push_back(Path);
     Items.swap(Listing.Items);
     Count = Listing.Count;
     FError = static_cast<TError&>(*Listing.State).Text;
+    return true;
   }
 
   std::mutex ReadAheadLock;
