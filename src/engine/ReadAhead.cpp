@@ -90,8 +90,9 @@ struct TReadAhead::TShared {
     }
   };
 
-  TShared(std::shared_ptr<TFolderScanner> ALister, bool ASpin)
-      : Lister(std::move(ALister)), Spin(ASpin) {}
+  TShared(std::shared_ptr<TFolderScanner> ALister, std::function<bool(std::u16string_view)> AWanted,
+          bool ASpin)
+      : Lister(std::move(ALister)), Wanted(std::move(AWanted)), Spin(ASpin) {}
 
   // Under Lock: whether a listing thread has something to take, mirrored in HasWork for the
   // threads that look without the lock.
@@ -138,6 +139,7 @@ struct TReadAhead::TShared {
   }
 
   std::shared_ptr<TFolderScanner> Lister;
+  const std::function<bool(std::u16string_view)> Wanted;
   const bool Spin;
   std::mutex Lock;
   std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
@@ -162,6 +164,12 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
       Lock.unlock();
       TListing& Listing = Request->Listing;
       Shared->Lister->ReadAhead(Request->Path, Listing);
+      if (Shared->Wanted) {
+        for (int32_t I = 0; I < Listing.Count; ++I) {
+          TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
+          if (Shared->Wanted(Item.Name)) Shared->Lister->CompleteAhead(Listing, Item);
+        }
+      }
       // The subfolders' requests, while the folder is at hand, as many as the caps leave room
       // for, the first ones first.
       Children.clear();
@@ -222,11 +230,12 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
   }
 }
 
-TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister, const TScanQueue& Queue,
+TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister,
+                       std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
                        int32_t RootCount, int Threads)
     : FLister(Lister), FQueue(Queue) {
   const unsigned Cores = std::thread::hardware_concurrency();
-  FShared = std::make_shared<TShared>(std::move(Lister),
+  FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted),
                                       Cores > 0 && static_cast<unsigned>(Threads) < Cores);
   for (int I = 0; I < Threads; ++I) {
     try {

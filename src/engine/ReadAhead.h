@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,11 @@ class TReadAhead {
  public:
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
   // walking thread only) with Lister, and requests the roots, which are Queue[0, RootCount).
-  TReadAhead(std::shared_ptr<TFolderScanner> Lister, const TScanQueue& Queue, int32_t RootCount,
-             int Threads);
+  // Wanted (optional) tells the listing threads which entries to complete (see
+  // TStructScanner::IsWanted).
+  TReadAhead(std::shared_ptr<TFolderScanner> Lister,
+             std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
+             int32_t RootCount, int Threads);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;

@@ -54,6 +54,10 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
       FListErrors.push_back(std::move(Record));
     };
   }
+  FScanner->IsWanted = [this](std::u16string_view Name) {
+    std::lock_guard<std::mutex> Lock(FWantedLock);
+    return FNames->Contains(Name);
+  };
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
 

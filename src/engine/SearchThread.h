@@ -62,6 +62,7 @@ class TSearchThread {
   void ClearResults();
 
   std::mutex FSection;
+  std::mutex FWantedLock;
   std::unique_ptr<TNameSet> FNames;
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;

@@ -28,7 +28,7 @@ void TStructScanner::Run() {
   if (Threads <= 0) Threads = 1;
   std::unique_ptr<TReadAhead> Ahead;
   if (Threads > 1 && FFolderScanner->CanReadAhead()) {
-    Ahead = std::make_unique<TReadAhead>(FFolderScanner, FQueue, RootCount, Threads - 1);
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, Threads - 1);
     if (!Ahead->Active()) Ahead.reset();
   }
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));

@@ -67,6 +67,11 @@ class TStructScanner {
   void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
 
   TFolderScannedEvent OnFolder;
+  // Optional; set by the owner before Run. Called on the listing threads, concurrently, for
+  // each entry they read ahead: true when the owner will want the entry's whole record (a hit),
+  // which the listing thread then completes (TFolderScanner::CompleteAhead), so that a slow
+  // metadata read does not wait on the walking thread.
+  std::function<bool(std::u16string_view Name)> IsWanted;
   TListErrorEvent OnListError;  // optional; set by the owner before Run
 
  private:

@@ -357,6 +357,22 @@ bool TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
   }
 }
 
+void TPosixFolderScanner::CompleteAhead(TListing& Listing, TFileItem& Item) {
+  if (Item.Size != TFileItem::SizeUnknown || Item.IsDirectory) return;
+  const auto* Raw = static_cast<const TRawListing*>(Listing.State.get());
+  if (!Raw || !Raw->Opened || !Raw->Fd) return;
+  try {
+    NarrowString Name;
+    WideToNarrow(Item.Name, Name);
+    struct stat Info;
+    Item.Size = ::fstatat(Raw->Fd->Get(), Name.c_str(), &Info, 0) == 0
+                    ? static_cast<int64_t>(Info.st_size)
+                    : 0;  // gone since the listing
+  } catch (...) {
+    // Left to CompleteItem.
+  }
+}
+
 bool TPosixFolderScanner::PrepareSubfolder(const TListing& Parent, std::size_t SubIndex,
                                            const WideString& Path, TListing& Child) {
   (void)Path;

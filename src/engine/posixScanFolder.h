@@ -82,6 +82,7 @@ class TPosixFolderScanner final : public TFolderScanner {
   bool CanReadAhead() const override { return true; }
   void PrepareReadAhead(const WideString& Path, TListing& Listing) override;
   void ReadAhead(const WideString& Path, TListing& Listing) override;
+  void CompleteAhead(TListing& Listing, TFileItem& Item) override;
   bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex, const WideString& Path,
                         TListing& Child) override;
   bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,

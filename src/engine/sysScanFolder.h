@@ -103,6 +103,13 @@ class TFolderScanner {
     (void)Path;
     Listing.Count = 0;
   }
+  // After ReadAhead, on the same listing thread: what CompleteItem would do for Item, a record
+  // of Listing, so that the walking thread need not (its size, read through the listing's own
+  // folder). The default leaves it to CompleteItem. Never throws.
+  virtual void CompleteAhead(TListing& Listing, TFileItem& Item) {
+    (void)Listing;
+    (void)Item;
+  }
   // After ReadAhead of Parent, on the same listing thread: prepares Child to be read ahead as
   // the subfolder Path, the SubIndex-th folder among Parent's records, so that ReadAhead opens it
   // as the walk would (relative to the folder Parent read). False when that subfolder must not be
