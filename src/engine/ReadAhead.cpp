@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
@@ -18,6 +19,9 @@ constexpr std::size_t MaxRequests = 256;
 constexpr std::size_t MaxHeldEntries = 1 << 17;
 // How far past its position the walker looks for queued folders without a request.
 constexpr int32_t RefillReach = 64;
+// A wait for a listing this long means storage that makes the threads wait (a listing from the
+// cache takes microseconds): then more threads keep more requests in flight.
+constexpr auto SlowListing = std::chrono::microseconds(500);
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
 // wake-up costs more than that. Only while the threads do not outnumber the cores: a spinning
@@ -90,9 +94,8 @@ struct TReadAhead::TShared {
     }
   };
 
-  TShared(std::shared_ptr<TFolderScanner> ALister, std::function<bool(std::u16string_view)> AWanted,
-          bool ASpin)
-      : Lister(std::move(ALister)), Wanted(std::move(AWanted)), Spin(ASpin) {}
+  TShared(std::shared_ptr<TFolderScanner> ALister, std::function<bool(std::u16string_view)> AWanted)
+      : Lister(std::move(ALister)), Wanted(std::move(AWanted)) {}
 
   // Under Lock: whether a listing thread has something to take, mirrored in HasWork for the
   // threads that look without the lock.
@@ -140,7 +143,7 @@ struct TReadAhead::TShared {
 
   std::shared_ptr<TFolderScanner> Lister;
   const std::function<bool(std::u16string_view)> Wanted;
-  const bool Spin;
+  std::atomic<bool> Spin{false};  // the threads do not outnumber the cores
   std::mutex Lock;
   std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
   std::condition_variable Listed;  // the walker: a listing is done
@@ -219,7 +222,7 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
       if (Shared->WalkerWaiting) Shared->Listed.notify_one();
       continue;
     }
-    if (Shared->Spin) {
+    if (Shared->Spin.load(std::memory_order_relaxed)) {
       Lock.unlock();
       SpinFor([&] { return Shared->HasWork.load(std::memory_order_acquire); });
       Lock.lock();
@@ -232,24 +235,29 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
 
 TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister,
                        std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
-                       int32_t RootCount, int Threads)
-    : FLister(Lister), FQueue(Queue) {
-  const unsigned Cores = std::thread::hardware_concurrency();
-  FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted),
-                                      Cores > 0 && static_cast<unsigned>(Threads) < Cores);
-  for (int I = 0; I < Threads; ++I) {
-    try {
-      std::thread(ListingThread, FShared).detach();
-      ++FThreads;
-    } catch (...) {
-      break;  // no more threads to be had: fewer list ahead
-    }
-  }
+                       int32_t RootCount, int Threads, int MoreThreads)
+    : FLister(Lister), FQueue(Queue), FMaxThreads(Threads + std::max(MoreThreads, 0)) {
+  FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted));
+  for (int I = 0; I < Threads; ++I)
+    if (!StartThread()) break;
   for (int32_t I = 0; I < RootCount; ++I) {
     auto Node = std::make_shared<const TNode>(TNode{nullptr, static_cast<uint32_t>(I), 0});
     FNodes.emplace(I, Node);
     Request(I, std::move(Node));
   }
+}
+
+bool TReadAhead::StartThread() {
+  try {
+    std::thread(ListingThread, FShared).detach();
+  } catch (...) {
+    return false;  // no more threads to be had: fewer list ahead
+  }
+  ++FThreads;
+  const unsigned Cores = std::thread::hardware_concurrency();
+  FShared->Spin.store(Cores > 0 && static_cast<unsigned>(FThreads) < Cores,
+                      std::memory_order_relaxed);
+  return true;
 }
 
 TReadAhead::~TReadAhead() {
@@ -267,7 +275,11 @@ bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Item
   if (It == FRequested.end()) return false;
   std::shared_ptr<TRequest> Taken = std::move(It->second);
   FRequested.erase(It);
-  if (!WaitFor(*Taken)) return false;
+  bool Slow = false;
+  if (!WaitFor(*Taken, Slow)) return false;
+  // The walker waited long for a listing while every thread was busy and more requests waited:
+  // the storage makes the threads wait, and one more keeps one more request in flight.
+  if (Slow && FThreads < FMaxThreads) StartThread();
   if (FLister->TakeListing(Path, Taken->Listing, Items, Count)) {
     FTaken = std::move(Taken);
   } else if (!Taken->Children.empty()) {
@@ -355,8 +367,10 @@ bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {
   return true;
 }
 
-bool TReadAhead::WaitFor(TRequest& Request) {
+bool TReadAhead::WaitFor(TRequest& Request, bool& Slow) {
   TShared& Shared = *FShared;
+  const auto Start = std::chrono::steady_clock::now();
+  bool Waited = false;
   std::unique_lock<std::mutex> Lock(Shared.Lock);
   for (;;) {
     const TRequest::TState State = Request.State.load(std::memory_order_relaxed);
@@ -366,7 +380,8 @@ bool TReadAhead::WaitFor(TRequest& Request) {
       return false;
     }
     if (State == TRequest::TState::Done) break;
-    if (Shared.Spin) {
+    Waited = true;
+    if (Shared.Spin.load(std::memory_order_relaxed)) {
       Lock.unlock();
       SpinFor(
           [&] { return Request.State.load(std::memory_order_acquire) == TRequest::TState::Done; });
@@ -378,6 +393,8 @@ bool TReadAhead::WaitFor(TRequest& Request) {
     });
     Shared.WalkerWaiting = false;
   }
+  Slow = Waited && Shared.Sleeping == 0 && !Shared.Waiting.empty() &&
+         std::chrono::steady_clock::now() - Start > SlowListing;
   Shared.HeldEntries -= static_cast<std::size_t>(std::max(Request.Listing.Count, 0));
   --Shared.Alive;
   Shared.Changed();

@@ -42,10 +42,11 @@ class TReadAhead {
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
   // walking thread only) with Lister, and requests the roots, which are Queue[0, RootCount).
   // Wanted (optional) tells the listing threads which entries to complete (see
-  // TStructScanner::IsWanted).
+  // TStructScanner::IsWanted). Up to MoreThreads more threads are started while the walker
+  // waits long for listings that are being made with every thread busy.
   TReadAhead(std::shared_ptr<TFolderScanner> Lister,
              std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
-             int32_t RootCount, int Threads);
+             int32_t RootCount, int Threads, int MoreThreads = 0);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
@@ -69,9 +70,10 @@ class TReadAhead {
   struct TShared;
 
   static void ListingThread(std::shared_ptr<TShared> Shared);
+  bool StartThread();
   // Waits until Request is listed; false, with the request withdrawn, when its listing had not
-  // begun.
-  bool WaitFor(TRequest& Request);
+  // begun. Slow: the walker waited long while every thread was busy and requests waited.
+  bool WaitFor(TRequest& Request, bool& Slow);
   // Requests the queued folders without a request among the first few from Next in walk order.
   void Refill(int32_t Next);
   // Makes and stacks the request of the queued folder at Index, at Node's place; false when the
@@ -82,6 +84,7 @@ class TReadAhead {
   const TScanQueue& FQueue;
   std::shared_ptr<TShared> FShared;
   int FThreads = 0;
+  const int FMaxThreads;
   // The queued folders not visited yet: their place in walk order, and their request if any.
   std::unordered_map<int32_t, std::shared_ptr<const TNode>> FNodes;
   std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;

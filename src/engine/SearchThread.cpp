@@ -7,7 +7,8 @@
 TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
-    : FNames(std::make_unique<TNameSet>()),
+    : FNames(std::make_shared<TNameSet>()),
+      FNamesLock(std::make_shared<std::mutex>()),
       FScanner(std::make_unique<TStructScanner>(std::move(FolderScanner))) {}
 
 TSearchThread::~TSearchThread() {
@@ -54,9 +55,9 @@ bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) 
       FListErrors.push_back(std::move(Record));
     };
   }
-  FScanner->IsWanted = [this](std::u16string_view Name) {
-    std::lock_guard<std::mutex> Lock(FWantedLock);
-    return FNames->Contains(Name);
+  FScanner->IsWanted = [Names = FNames, Lock = FNamesLock](std::u16string_view Name) {
+    std::lock_guard<std::mutex> Guard(*Lock);
+    return Names->Contains(Name);
   };
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
@@ -139,7 +140,10 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
   std::shared_ptr<const WideString> Folder;  // made at the folder's first hit, shared by the rest
   for (int32_t I = 0; I < ItemCount; ++I) {
     TFileItem& Item = Items[I];
-    if (!FNames->Contains(Item.Name)) continue;
+    {
+      std::lock_guard<std::mutex> Guard(*FNamesLock);
+      if (!FNames->Contains(Item.Name)) continue;
+    }
     Sender.CompleteItem(Item);
     if (!Folder) Folder = std::make_shared<const WideString>(Sender.CurrentFolder());
     TFileFound Found;

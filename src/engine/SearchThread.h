@@ -62,8 +62,9 @@ class TSearchThread {
   void ClearResults();
 
   std::mutex FSection;
-  std::mutex FWantedLock;
-  std::unique_ptr<TNameSet> FNames;
+  // Shared with the listing threads, which may still ask it after the walk has ended.
+  std::shared_ptr<TNameSet> FNames;
+  std::shared_ptr<std::mutex> FNamesLock;
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;
   bool FRunning = false;

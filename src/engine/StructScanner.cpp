@@ -23,12 +23,17 @@ void TStructScanner::Run() {
   FQueue.back()->Next = -1;
   FFolderScanner->BeginWalk(WideRoots);
 
+  // By default one thread per core, at least two, and more while the storage makes them wait.
   int Threads = FListingThreads;
-  if (Threads <= 0) Threads = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
-  if (Threads <= 0) Threads = 1;
+  int MoreThreads = 0;
+  if (Threads <= 0) {
+    Threads = std::max(2, static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u)));
+    MoreThreads = std::max(0, MaxListingThreads - Threads);
+  }
   std::unique_ptr<TReadAhead> Ahead;
   if (Threads > 1 && FFolderScanner->CanReadAhead()) {
-    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, Threads - 1);
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, Threads - 1,
+                                         MoreThreads);
     if (!Ahead->Active()) Ahead.reset();
   }
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));

@@ -53,10 +53,12 @@ class TStructScanner {
   void Run();
   // Before Run: the number of threads that list folders, the walking thread included: 1 lists
   // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
-  // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
+  // ahead in walk order while the walker goes on (when the lister can, CanReadAhead), with the
   // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one per
-  // core of the machine (1 when it cannot be told).
+  // core of the machine (at least 2), and more, up to MaxListingThreads, while the storage makes
+  // the listings wait (a cold disk, a network share).
   void SetListingThreads(int Count) { FListingThreads = Count; }
+  static constexpr int MaxListingThreads = 32;
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
