@@ -22,6 +22,7 @@ constexpr int32_t RefillReach = 64;
 // A wait for a listing this long means storage that makes the threads wait (a listing from the
 // cache takes microseconds): then more threads keep more requests in flight.
 constexpr auto SlowListing = std::chrono::microseconds(500);
+constexpr int SlowRunToGrow = 3;
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
 // wake-up costs more than that. Only while the threads do not outnumber the cores: a spinning
@@ -277,9 +278,14 @@ bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Item
   FRequested.erase(It);
   bool Slow = false;
   if (!WaitFor(*Taken, Slow)) return false;
-  // The walker waited long for a listing while every thread was busy and more requests waited:
-  // the storage makes the threads wait, and one more keeps one more request in flight.
-  if (Slow && FThreads < FMaxThreads) StartThread();
+  // The walker waited long for listings, again and again, while every thread was busy and more
+  // requests waited: the storage makes the threads wait, and one more thread keeps one more
+  // request in flight. (A single long wait may only be a busy machine's.)
+  FSlowRun = Slow ? FSlowRun + 1 : 0;
+  if (FSlowRun >= SlowRunToGrow && FThreads < FMaxThreads) {
+    StartThread();
+    FSlowRun = 0;
+  }
   if (FLister->TakeListing(Path, Taken->Listing, Items, Count)) {
     FTaken = std::move(Taken);
   } else if (!Taken->Children.empty()) {
@@ -328,16 +334,17 @@ void TReadAhead::Refill(int32_t Next) {
   // The queued folders just ahead of the walker that no listing thread has a request for: the
   // subfolders of folders the walker listed itself, those past the caps, and those withdrawn.
   const int32_t QueueSize = static_cast<int32_t>(FQueue.size());
+  FRefill.clear();
   int32_t Scanned = 0;
   for (int32_t Index = Next; Index >= 0 && Index < QueueSize && Scanned < RefillReach;
        Index = FQueue[Index]->Next, ++Scanned) {
-    // The walker's next folder: a listing thread would only make the walker wait for what it
-    // lists as fast itself.
-    if (Index == Next || FRequested.count(Index) != 0) continue;
-    auto Node = FNodes.find(Index);
-    if (Node == FNodes.end()) continue;
-    if (!Request(Index, Node->second)) break;
+    if (FRequested.count(Index) == 0 && FNodes.count(Index) != 0) FRefill.push_back(Index);
   }
+  // The walker's next folder alone (a chain of single subfolders): a listing thread would only
+  // make the walker wait for what it lists as fast itself.
+  if (FRefill.size() == 1 && FRefill[0] == Next) return;
+  for (const int32_t Index : FRefill)
+    if (!Request(Index, FNodes[Index])) break;
 }
 
 bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {

@@ -85,6 +85,8 @@ class TReadAhead {
   std::shared_ptr<TShared> FShared;
   int FThreads = 0;
   const int FMaxThreads;
+  int FSlowRun = 0;              // slow waits for listings in a row
+  std::vector<int32_t> FRefill;  // Refill's scratch
   // The queued folders not visited yet: their place in walk order, and their request if any.
   std::unordered_map<int32_t, std::shared_ptr<const TNode>> FNodes;
   std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;

@@ -200,6 +200,45 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
   EXPECT_GT(ReadAhead, 0u);
 }
 
+// Listing threads do not wait for the walker to queue a folder: a folder they list makes the
+// requests of its subfolders, so they reach far below the walker's position (here while the
+// walker is still held at the root) and hand the listings over in walk order all the same.
+TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
+  const auto Script = BushyScript();
+  const WideString Deep = JoinPath(JoinPath(P(u"R", u"d0"), u"d1"), u"d2");  // three levels down
+  ASSERT_EQ(Script.count(Deep), 1u);
+  const TWalkResult One = Walk(Script, {"R"});
+  auto Lister = std::make_unique<TScriptedScanner>();
+  Lister->Folders = Script;
+  Lister->ReadAheadAllowed = true;
+  TScriptedScanner& Scripted = *Lister;
+  TStructScanner Walker(std::move(Lister));
+  Walker.Roots() = {"R"};
+  Walker.SetListingThreads(3);
+  bool ReachedDeep = false;
+  std::vector<WideString> Visited;
+  Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
+    Visited.push_back(Sender.CurrentFolder());
+    if (Visited.size() != 1) return;
+    // Held at the root until the listing threads have read the deep folder (or long enough to
+    // tell that they never will).
+    for (int Round = 0; Round < 10000 && !ReachedDeep; ++Round) {
+      {
+        std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
+        for (const WideString& Path : Scripted.ReadAheadListed)
+          ReachedDeep = ReachedDeep || Path == Deep;
+      }
+      if (!ReachedDeep) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  Walker.Run();
+  EXPECT_TRUE(ReachedDeep);
+  std::vector<WideString> Expected;
+  for (const TVisit& Visit : One.Visits)
+    Expected.push_back(Visit.Folder);
+  EXPECT_EQ(Visited, Expected);
+}
+
 TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {
   auto [Walker, Lister, Visits, Errors] = Walk(TwoRootScript(), {"R1", "R2"}, P(u"R1", u"A"));
   EXPECT_EQ(Lister->Listed, (std::vector<WideString>{P(u"R1"), P(u"R1", u"A")}));
