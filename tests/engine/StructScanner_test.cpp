@@ -171,7 +171,7 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
     const TWalkResult One = Walk(Script, {"R", "R"}, StopAt);
     ASSERT_GT(One.Visits.size(), 20u);
     ASSERT_FALSE(One.Errors.empty());
-    for (int Threads : {2, 3, 8}) {
+    for (int Threads : {2, 3, 8, 64}) {
       for (unsigned Seed : {0u, 1u, 2u}) {
         SCOPED_TRACE(std::to_string(Threads) + " threads, delays " + std::to_string(Seed) +
                      (StopAt.empty() ? "" : ", stopped"));
