@@ -171,7 +171,8 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
       if (Shared->Wanted) {
         for (int32_t I = 0; I < Listing.Count; ++I) {
           TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
-          if (Shared->Wanted(Item.Name)) Shared->Lister->CompleteAhead(Listing, Item);
+          Item.Wanted = Shared->Wanted(Item.Name) ? 1 : 0;
+          if (Item.Wanted == 1) Shared->Lister->CompleteAhead(Listing, Item);
         }
       }
       // The subfolders' requests, while the folder is at hand, as many as the caps leave room

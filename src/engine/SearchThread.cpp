@@ -140,7 +140,8 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
   std::shared_ptr<const WideString> Folder;  // made at the folder's first hit, shared by the rest
   for (int32_t I = 0; I < ItemCount; ++I) {
     TFileItem& Item = Items[I];
-    {
+    if (Item.Wanted == 0) continue;  // a listing thread asked already
+    if (Item.Wanted < 0) {
       std::lock_guard<std::mutex> Guard(*FNamesLock);
       if (!FNames->Contains(Item.Name)) continue;
     }

@@ -424,6 +424,7 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
         TFileItem& Item = Items[static_cast<std::size_t>(I)];
         const std::size_t NameLength = std::strlen(Name);
         NarrowToWide(std::string_view(Name, NameLength), Item.Name);
+        Item.Wanted = -1;
         TChildKind Kind = TChildKind::Plain;
         if (Type == DT_DIR) {
           SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT);

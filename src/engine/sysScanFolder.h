@@ -28,6 +28,9 @@ struct TFileItem {
   // What the entry is, as the listing tells it (links followed; a link whose target is missing
   // is Missing). Windows lists folders and files only.
   TEntryKind Kind = TEntryKind::File;
+  // Whether the walk's owner wants the entry (a hit), when a listing thread asked already
+  // (TStructScanner::IsWanted): 1 or 0; -1 when nobody asked. Listers set -1.
+  int8_t Wanted = -1;
 };
 
 using TFileItemList = std::vector<TFileItem>;

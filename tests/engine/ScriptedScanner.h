@@ -104,6 +104,7 @@ class TScriptedScanner : public TFolderScanner {
       if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
       TFileItem& Item = Items[static_cast<std::size_t>(Count++)];
       Item.Name = Entry.Name;
+      Item.Wanted = -1;
       Item.IsDirectory = Entry.IsDirectory;
       Item.Kind = Entry.IsDirectory ? TEntryKind::Folder : TEntryKind::File;
       Item.Attributes = Entry.Attributes | (Entry.IsDirectory ? FILE_ATTRIBUTE_DIRECTORY_BIT : 0);
