@@ -12,11 +12,8 @@
 
 namespace {
 
-// How much the read-ahead may hold: requests alive (waiting, being listed, or done and not taken)
-// and records in listings done and not taken (no listing starts above that). A done listing
-// keeps its folder open for its subfolders' requests, so the first cap bounds the descriptors too.
-constexpr std::size_t MaxRequests = 256;
-constexpr std::size_t MaxHeldEntries = 1 << 17;
+constexpr std::size_t MaxRequests = TReadAhead::MaxRequests;
+constexpr std::size_t MaxHeldEntries = TReadAhead::MaxHeldEntries;
 // How far past its position the walker looks for queued folders without a request.
 constexpr int32_t RefillReach = 64;
 // A wait for a listing this long means storage that makes the threads wait (a listing from the

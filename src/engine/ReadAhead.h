@@ -26,6 +26,7 @@
 // walker never waits for them then.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,13 @@
 // on that thread only.
 class TReadAhead {
  public:
+  // How much the read-ahead may hold: requests alive (waiting, being listed, or done and not
+  // taken) and records in listings done and not taken (no listing starts above that). A done
+  // listing keeps its folder open for its subfolders' requests, so the first cap bounds the
+  // descriptors too.
+  static constexpr std::size_t MaxRequests = 256;
+  static constexpr std::size_t MaxHeldEntries = 1 << 17;
+
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
   // walking thread only) with Lister, and requests the roots, which are Queue[0, RootCount).
   // Wanted (optional) tells the listing threads which entries to complete (see

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/ReadAhead.h"
 #include "engine/ScriptedScanner.h"
 #include "engine/SearchThread.h"
 #include "engine/TempTree.h"
@@ -233,6 +234,51 @@ TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
   };
   Walker.Run();
   EXPECT_TRUE(ReachedDeep);
+  std::vector<WideString> Expected;
+  for (const TVisit& Visit : One.Visits)
+    Expected.push_back(Visit.Folder);
+  EXPECT_EQ(Visited, Expected);
+}
+
+// However far the listing threads could go, they hold no more than the caps: with the walker held
+// at the root of a wide tree, the listings made stop at the request cap.
+TEST(TStructScanner, ListingsHeldAheadAreCapped) {
+  std::map<WideString, TScriptFolder> Script;
+  TScriptFolder& Root = Script[P(u"R")];
+  for (int I = 0; I < 600; ++I) {
+    WideString Name = u"d";
+    Name += NarrowToWide(std::to_string(I));
+    Root.Entries.push_back(FolderEntry(Name));
+    Script[JoinPath(P(u"R"), Name)].Entries = {FileEntry(u"f"), FolderEntry(u"e")};
+    Script[JoinPath(JoinPath(P(u"R"), Name), u"e")].Entries = {FileEntry(u"g")};
+  }
+  const TWalkResult One = Walk(Script, {"R"});
+  auto Lister = std::make_unique<TScriptedScanner>();
+  Lister->Folders = Script;
+  Lister->ReadAheadAllowed = true;
+  TScriptedScanner& Scripted = *Lister;
+  TStructScanner Walker(std::move(Lister));
+  Walker.Roots() = {"R"};
+  Walker.SetListingThreads(4);
+  std::size_t HeldAtRoot = 0;
+  std::vector<WideString> Visited;
+  Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
+    Visited.push_back(Sender.CurrentFolder());
+    if (Visited.size() != 1) return;
+    // Held until the listing threads have stopped for a while (or for long enough).
+    std::size_t Last = 0;
+    for (int Quiet = 0, Round = 0; Quiet < 50 && Round < 5000; ++Round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
+      Quiet = Scripted.ReadAheadListed.size() == Last ? Quiet + 1 : 0;
+      Last = Scripted.ReadAheadListed.size();
+    }
+    HeldAtRoot = Last;
+  };
+  Walker.Run();
+  EXPECT_GT(HeldAtRoot, 10u);
+  // The root's own listing, and at most the cap's worth of requests, each listed once.
+  EXPECT_LE(HeldAtRoot, TReadAhead::MaxRequests + 1);
   std::vector<WideString> Expected;
   for (const TVisit& Visit : One.Visits)
     Expected.push_back(Visit.Folder);
