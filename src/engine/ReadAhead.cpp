@@ -246,6 +246,27 @@ TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister,
   }
 }
 
+void TReadAhead::ListedItself(std::chrono::steady_clock::duration Took) {
+  if (FThreads >= FMaxThreads) return;
+  bool Slow = Took > SlowListing;
+  if (Slow) {
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    Slow = FShared->Sleeping == 0 && !FShared->Waiting.empty();
+  }
+  NoteWait(Slow);
+}
+
+void TReadAhead::NoteWait(bool Slow) {
+  // The walker waited long for listings, again and again, while every thread was busy and more
+  // requests waited: the storage makes the threads wait, and one more thread keeps one more
+  // request in flight. (A single long wait may only be a busy machine's.)
+  FSlowRun = Slow ? FSlowRun + 1 : 0;
+  if (FSlowRun >= SlowRunToGrow && FThreads < FMaxThreads) {
+    StartThread();
+    FSlowRun = 0;
+  }
+}
+
 bool TReadAhead::StartThread() {
   try {
     std::thread(ListingThread, FShared).detach();
@@ -276,14 +297,7 @@ bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Item
   FRequested.erase(It);
   bool Slow = false;
   if (!WaitFor(*Taken, Slow)) return false;
-  // The walker waited long for listings, again and again, while every thread was busy and more
-  // requests waited: the storage makes the threads wait, and one more thread keeps one more
-  // request in flight. (A single long wait may only be a busy machine's.)
-  FSlowRun = Slow ? FSlowRun + 1 : 0;
-  if (FSlowRun >= SlowRunToGrow && FThreads < FMaxThreads) {
-    StartThread();
-    FSlowRun = 0;
-  }
+  NoteWait(Slow);
   if (FLister->TakeListing(Path, Taken->Listing, Items, Count)) {
     FTaken = std::move(Taken);
   } else if (!Taken->Children.empty()) {

@@ -26,6 +26,7 @@
 // walker never waits for them then.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,8 @@ class TReadAhead {
   // the requests listing threads made for them, and requests the queued folders ahead that have
   // none.
   void Queued(int32_t Index, int32_t First, int32_t Count, int32_t Next);
+  // After the walker has listed a folder itself (Take answered false), in Took.
+  void ListedItself(std::chrono::steady_clock::duration Took);
 
  private:
   struct TNode;
@@ -79,6 +82,9 @@ class TReadAhead {
 
   static void ListingThread(std::shared_ptr<TShared> Shared);
   bool StartThread();
+  // Counts a wait for a listing (Slow: long, with every thread busy and requests waiting), and
+  // starts one more thread after a run of slow ones.
+  void NoteWait(bool Slow);
   // Waits until Request is listed; false, with the request withdrawn, when its listing had not
   // begun. Slow: the walker waited long while every thread was busy and requests waited.
   bool WaitFor(TRequest& Request, bool& Slow);

@@ -1,6 +1,7 @@
 #include "engine/StructScanner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "engine/ReadAhead.h"
@@ -45,8 +46,13 @@ void TStructScanner::Run() {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
     FolderPrefix(Q.Path, Prefix);
-    if (!Ahead || !Ahead->Take(Index, Q.Path, FItems, FItemCount))
+    if (!Ahead) {
       FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+    } else if (!Ahead->Take(Index, Q.Path, FItems, FItemCount)) {
+      const auto Start = std::chrono::steady_clock::now();
+      FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+      Ahead->ListedItself(std::chrono::steady_clock::now() - Start);
+    }
     if (OnListError) {
       const NarrowString& Error = FFolderScanner->ListError();
       if (!Error.empty()) OnListError(Q.Path, Error);
