@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   }
   const TCliOptions& Options = Result.Options;
   if (Options.Help || Options.Version) return 0;
-  if (Options.Names.empty() || Options.Folders.empty()) std::abort();
-  for (const std::string& Name : Options.Names) {
-    if (Name.empty()) std::abort();
+  if (Options.Names.Size() == 0 || Options.Folders.empty()) std::abort();
+  for (std::size_t I = 0; I < Options.Names.Size(); ++I) {
+    if (Options.Names.Name(I).empty()) std::abort();
   }
   if (Options.Missing && (Options.Long || Options.Sort.has_value() || Options.Reverse))
     std::abort();

@@ -1,5 +1,6 @@
-// The names parser on any text: it never faults, and every name it appends is tidy: not empty,
-// without blanks or control characters at either end.
+// The names parser on any text: it never faults, every name it appends is tidy: not empty,
+// without blanks or control characters at either end, and narrow bytes give the names of their
+// UTF-16 form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,17 @@ void CheckNames(std::u16string_view Text, const TStringList& Names, bool Result)
   }
 }
 
+// The scan of the narrow bytes finds the names, and ends, as the scan of their UTF-16 form.
+void CheckNarrowScan(std::string_view Bytes) {
+  TStringList Narrow, Wide;
+  const TNamesEnd NarrowEnd =
+      ScanFileNames(Bytes, [&Narrow](std::string_view Name) { Narrow.emplace_back(Name); });
+  const TNamesEnd WideEnd = ScanFileNames(NarrowToWide(Bytes), [&Wide](std::u16string_view Name) {
+    Wide.push_back(WideToNarrow(Name));
+  });
+  if (NarrowEnd != WideEnd || Narrow != Wide) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
@@ -34,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   // or as UTF-16 code units of any value (what a text box may hold).
   WideString Text;
   if (Data[0] & 1) {
-    Text = NarrowToWide(std::string_view(reinterpret_cast<const char*>(Data + 1), Size - 1));
+    const std::string_view Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
+    CheckNarrowScan(Bytes);
+    Text = NarrowToWide(Bytes);
   } else {
     for (std::size_t I = 1; I + 1 < Size; I += 2)
       Text += static_cast<char16_t>(Data[I] | (Data[I + 1] << 8));

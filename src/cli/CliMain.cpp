@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
@@ -130,7 +131,8 @@ int Run(const std::vector<std::string>& Args) {
     // An interrupt must reach this thread, to break off a write that waits: the search's
     // threads never take one.
     TThreadsStartedWithoutInterrupts SearchThreads;
-    Started = Search.Start(Options.Names, Options.Folders);
+    // The names go to the search, which builds their set; --missing asks that set after it.
+    Started = Search.Start(std::move(Parsed.Options.Names), Options.Folders);
   }
   if (!Started) {
     PrintError("the search could not start");
@@ -153,7 +155,7 @@ int Run(const std::vector<std::string>& Args) {
   }
   TRecordFormatter Formatter(Options.Long, Options.NullTerminated, TypeName);
   std::unique_ptr<TMissingNames> Missing;
-  if (Options.Missing) Missing = std::make_unique<TMissingNames>(Options.Names);
+  if (Options.Missing) Missing = std::make_unique<TMissingNames>(Search.Names());
   // Without an order to make, hits are printed as they arrive; otherwise they are held.
   const bool Streaming = !Options.Missing && !Options.Sort && !Options.Reverse;
   std::vector<const TFileFound*> Held;
@@ -215,12 +217,12 @@ int Run(const std::vector<std::string>& Args) {
   const bool WalkInterrupted = TakeInterruptRequest() || Out.Stopped();
   bool AllFound = true;
   if (Missing && !WalkInterrupted) {
-    const TStringList NotFound = Missing->Missing();
-    AllFound = NotFound.empty();
-    for (auto Name = NotFound.begin(); Name != NotFound.end() && Out.Accepting(); ++Name) {
-      Formatter.AppendText(*Name, Out.Text());
+    Missing->VisitMissing([&](const NarrowString& Name) {
+      AllFound = false;
+      Formatter.AppendText(Name, Out.Text());
       Out.Commit();
-    }
+      return Out.Accepting();
+    });
   } else if (!Missing) {
     SortFound(Held, Options.Sort, Options.Reverse);
     for (auto Hit = Held.begin(); Hit != Held.end() && Out.Accepting(); ++Hit) {

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/SearchUtils.h"
 
@@ -90,45 +92,18 @@ std::string Excerpt(const std::string& Text) {
   return OneLineText(Out);
 }
 
-// True when Text, read as ParseFileNames reads it, ends inside a quoted name whose quote was never
-// closed (ParseFileNames then takes the whole rest of the text as that one name). The separators
-// are ASCII, so the narrow bytes can be scanned as they are. A line break acts as a comma, or as a
-// blank where nothing is open; either way it ends an unquoted name and is part of a quoted one.
-bool EndsInOpenQuote(std::string_view Text) {
-  bool NameOpen = false;
-  bool InQuotes = false;
-  for (const char C : Text) {
-    if (C == ' ') continue;
-    if (C == '"') {
-      if (!NameOpen) {
-        NameOpen = InQuotes = true;
-      } else if (InQuotes) {
-        InQuotes = false;
-      } else {
-        return false;  // a quote inside an unquoted name: the parser itself stops there
-      }
-    } else if (C == ',' || C == '\r' || C == '\n') {
-      if (NameOpen && !InQuotes) NameOpen = false;
-    } else if (!NameOpen) {
-      NameOpen = true;
-      InQuotes = false;
-    }
-  }
-  return InQuotes;
-}
-
 // Checks the bytes of a names file: a names text is UTF-8 (or any 8-bit text) without NUL
-// bytes. A leading UTF-8 byte-order mark is dropped; UTF-16 (with or without its mark) and other
-// NUL bytes are refused with what was found, as the names would otherwise be searched for with
-// NUL bytes in them or split at every character.
-bool CheckNamesFileText(std::string& Text, const std::string& Where, std::string& Error) {
-  if (Text.rfind("\xEF\xBB\xBF", 0) == 0) Text.erase(0, 3);
-  if (Text.rfind("\xFF\xFE", 0) == 0 || Text.rfind("\xFE\xFF", 0) == 0) {
+// bytes. A leading UTF-8 byte-order mark is dropped from Text; UTF-16 (with or without its mark)
+// and other NUL bytes are refused with what was found, as the names would otherwise be searched
+// for with NUL bytes in them or split at every character.
+bool CheckNamesFileText(std::string_view& Text, const std::string& Where, std::string& Error) {
+  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF")) {
     Error = Where + " is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as UTF-8";
     return false;
   }
   const std::size_t Nul = Text.find('\0');
-  if (Nul == std::string::npos) return true;
+  if (Nul == std::string_view::npos) return true;
   // UTF-16 without a mark: mostly ASCII text, so every other byte is NUL and the others are not.
   const std::size_t Probe = std::min<std::size_t>(Text.size(), 64) & ~std::size_t{1};
   std::size_t NulAt[2] = {0, 0};
@@ -143,6 +118,24 @@ bool CheckNamesFileText(std::string& Text, const std::string& Where, std::string
             "): a names file must be text";
   }
   return false;
+}
+
+// The bytes of Text that are commas or line breaks. Counted in blocks of at most 255 into a
+// byte, which compilers turn into vector code: the count of a whole names file costs little
+// next to its parse.
+std::size_t CountSeparators(std::string_view Text) {
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+  std::size_t Count = 0;
+  for (std::size_t I = 0; I < Text.size();) {
+    const std::size_t End = std::min(Text.size(), I + 255);
+    unsigned char Block = 0;
+    for (; I < End; ++I) {
+      const unsigned char C = Bytes[I];
+      Block += static_cast<unsigned char>((C == ',') + (C == '\n') + (C == '\r'));
+    }
+    Count += Block;
+  }
+  return Count;
 }
 
 class TParser {
@@ -162,7 +155,8 @@ class TParser {
           return false;
         }
         const std::string Where = "names file '" + OneLineText(Value) + "'";
-        return CheckNamesFileText(Text, Where, Error) && AddNamesText(Text, Where, Error);
+        std::string_view Names(Text);
+        return CheckNamesFileText(Names, Where, Error) && AddNamesText(Names, Where, Error);
       }
       case TOptionId::Long:
         FOptions.Long = true;
@@ -229,25 +223,33 @@ class TParser {
 
  private:
   // Each text is parsed on its own, so that a quote left open in one cannot swallow the next.
-  // ParseFileNames takes CR and LF each as a line break: LF and CR LF texts both work as they
-  // are. It answers false for an empty text (no names: not an error here) and when it stopped at
-  // a quote inside an unquoted name, dropping the rest of the text: the window ignores that, but
-  // a command line that silently searches for fewer names than it was given would mislead. For
-  // the same reason a quote left open, which would take the rest of the text as one name, is
-  // refused here (the window keeps that name).
-  bool AddNamesText(const std::string& Text, const std::string& Where, std::string& Error) {
+  // The scan takes CR and LF each as a line break: LF and CR LF texts both work as they are. A
+  // quote inside an unquoted name stops it and drops the rest of the text: the window ignores
+  // that, but a command line that silently searches for fewer names than it was given would
+  // mislead. For the same reason a quote left open, which takes the rest of the text as one
+  // name, is refused here (the window keeps that name). An empty text adds no name and is no
+  // error here.
+  bool AddNamesText(std::string_view Text, const std::string& Where, std::string& Error) {
     FTextBytes += Text.size();
     if (FTextBytes > MaxNamesTextBytes) {
       Error = "the names texts are larger than " + std::to_string(MaxNamesTextBytes >> 20) +
               " MiB together (" + Where + " is " + std::to_string(Text.size()) + " bytes)";
       return false;
     }
-    if (!ParseFileNames(NarrowToWide(Text), FOptions.Names) && !Text.empty()) {
+    TNameSet& Names = FOptions.Names;
+    // Room for the most names the text can hold: each ends at a separator or at the end and has
+    // a byte that is none. A narrow name has no fewer bytes than code units. What is reserved
+    // and not used is never written, so it takes address space only.
+    const std::size_t Separators = CountSeparators(Text);
+    Names.Reserve(std::min(Separators + 1, Text.size() - Separators), Text.size());
+    const TNamesEnd End =
+        ScanFileNames(Text, [&Names](std::string_view Name) { Names.AddNarrow(Name); });
+    if (End == TNamesEnd::StrayQuote) {
       Error = "a quote inside an unquoted name in " + Where +
               " (put double quotes around the whole name)";
       return false;
     }
-    if (EndsInOpenQuote(Text)) {
+    if (End == TNamesEnd::OpenQuote) {
       Error =
           "a quote that is never closed in " + Where + " (close it after the name, or remove it)";
       return false;
@@ -268,10 +270,12 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
   TCliParseResult Result;
   TCliOptions& Options = Result.Options;
   TParser Parser(Options, ReadNamesFile);
+  // The options of a failed parse are of no use: they are moved out, not copied with all the
+  // names they may hold.
   auto Fail = [&Result](std::string Message) {
     Result.Ok = false;
     Result.Error = std::move(Message);
-    return Result;
+    return std::move(Result);
   };
 
   bool OptionsEnded = false;
@@ -335,7 +339,7 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
     if (Options.Reverse)
       return Fail("--missing prints names in the order given: it cannot be combined with -r");
   }
-  if (Options.Names.empty()) return Fail("no name to search for (give names with -n or -f)");
+  if (Options.Names.Size() == 0) return Fail("no name to search for (give names with -n or -f)");
   if (Options.Folders.empty()) Options.Folders.push_back(".");
   Result.Ok = true;
   return Result;
@@ -356,6 +360,11 @@ bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::stri
     File = Owned.get();
   }
   Text.clear();
+  // A file read in steps of a growing string would be copied on the way, and its text take up to
+  // twice its size: the room for all of it is made at once where the size is known.
+  std::error_code SizeError;
+  const std::uintmax_t Size = Path == "-" ? 0 : std::filesystem::file_size(Path, SizeError);
+  if (!SizeError && Size > 0) Text.reserve(std::min<std::uintmax_t>(Size, MaxNamesTextBytes) + 1);
   char Buffer[65536];
   for (;;) {
     std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, File);

@@ -5,8 +5,8 @@
 // Short options may be combined (-l0r) and take their value attached or as the next argument
 // (-nTEXT, -n TEXT); long options take theirs after '=' or as the next argument (--names=TEXT,
 // --names TEXT). Options and folders may come in any order; "--" ends the options. A lone "-"
-// is a folder. Names texts are parsed as the window's "Files to Find" box is (ParseFileNames),
-// each text on its own and in the order given.
+// is a folder. Names texts are parsed as the window's "Files to Find" box is (ScanFileNames, on
+// their bytes), each text on its own and in the order given.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "engine/FileFound.h"
+#include "engine/HashTypes.h"
 #include "platform/Text.h"
 
 struct TCliOptions {
-  TStringList Names;            // every name of every names text, in order; empty names dropped
-  TStringList Folders;          // as given; "." when none was given
-  bool Long = false;            // -l: Name TAB Location TAB Size TAB Type
-  bool NullTerminated = false;  // -0: records end with NUL instead of LF
+  // Every name of every names text, as given and in order, empty names dropped; not yet built.
+  TNameSet Names;
+  TStringList Folders;                // as given; "." when none was given
+  bool Long = false;                  // -l: Name TAB Location TAB Size TAB Type
+  bool NullTerminated = false;        // -0: records end with NUL instead of LF
   std::optional<TResultColumn> Sort;  // --sort; none: the order found
   bool Reverse = false;               // -r: reverses the sort, or the order found without --sort
   bool Missing = false;               // --missing: print the names that matched nothing
@@ -35,8 +37,8 @@ struct TCliOptions {
 };
 
 // The most bytes of names text that a command line may give, all -n and -f texts together: a
-// million names of thirty bytes fit, and building the name set stays within a few hundred
-// megabytes. A larger text is a usage error.
+// million names of thirty bytes fit, and building the name set takes about three times the
+// text's size at its peak. A larger text is a usage error.
 inline constexpr std::size_t MaxNamesTextBytes = std::size_t{32} << 20;
 
 // Reads a whole names file; Path "-" means standard input. Answers false with an error text

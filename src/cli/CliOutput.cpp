@@ -93,32 +93,44 @@ void TRecordFormatter::AppendText(const NarrowString& Text, std::string& Out) co
   Out += FEnd;
 }
 
-TMissingNames::TMissingNames(const TStringList& Names) {
+TMissingNames::TMissingNames(const TNameSet& Names) : FNames(Names), FFound(Names.Size(), false) {}
+
+namespace {
+
+std::unique_ptr<TNameSet> BuiltSet(const TStringList& Names) {
+  auto Set = std::make_unique<TNameSet>();
   for (const NarrowString& Name : Names) {
-    if (Name.empty()) continue;
-    WideString Key = NarrowToWide(Name);
-    if (FTable.GetData(Key) != nullptr) continue;
-    auto Entry = std::make_unique<TEntry>();
-    Entry->Text = Name;
-    FTable.SetData(Key, Entry.get());
-    FEntries.push_back(std::move(Entry));
+    if (!Name.empty()) Set->AddNarrow(Name);
   }
+  Set->Build();
+  return Set;
 }
 
-// FTable only refers to the entries; they are freed by FEntries.
-TMissingNames::~TMissingNames() {
-  FTable.Clear(false);
-}
+}  // namespace
+
+TMissingNames::TMissingNames(const TStringList& Names)
+    : FOwned(BuiltSet(Names)), FNames(*FOwned), FFound(FNames.Size(), false) {}
 
 void TMissingNames::Found(const TFileFound& Hit) {
-  if (auto* Entry = static_cast<TEntry*>(FTable.GetData(Hit.Name))) Entry->Found = true;
+  const std::size_t Index = FNames.Find(Hit.Name, FScratch);
+  if (Index != TNameSet::NotFound) FFound[Index] = true;
+}
+
+void TMissingNames::VisitMissing(const std::function<bool(const NarrowString& Name)>& Visit) const {
+  NarrowString Name;
+  for (std::size_t I = 0; I < FFound.size(); ++I) {
+    if (FFound[I] || FNames.IsDuplicate(I)) continue;
+    WideToNarrow(FNames.Name(I), Name);
+    if (!Visit(Name)) return;
+  }
 }
 
 TStringList TMissingNames::Missing() const {
   TStringList Result;
-  for (const auto& Entry : FEntries) {
-    if (!Entry->Found) Result.push_back(Entry->Text);
-  }
+  VisitMissing([&Result](const NarrowString& Name) {
+    Result.push_back(Name);
+    return true;
+  });
   return Result;
 }
 

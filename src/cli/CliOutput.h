@@ -50,26 +50,29 @@ class TRecordFormatter {
 };
 
 // The names of a search that no hit matched, for --missing. Names are compared as the search
-// compares them (the name set's lower-casing and key comparison).
+// compares them: through its name set.
 class TMissingNames {
  public:
-  // Keeps the distinct names of Names (the first spelling of each), in order.
+  // Over the search's set (TSearchThread::Names), which must outlive this object; Found may be
+  // called while the search runs.
+  explicit TMissingNames(const TNameSet& Names);
+  // Over a set of its own of the names of Names (empty ones skipped).
   explicit TMissingNames(const TStringList& Names);
-  ~TMissingNames();
   TMissingNames(const TMissingNames&) = delete;
   TMissingNames& operator=(const TMissingNames&) = delete;
 
   void Found(const TFileFound& Hit);
-  // The distinct names no hit has matched so far, in the order given.
+  // Each distinct name (its first spelling) that no hit has matched so far, in the order given,
+  // narrow, to Visit until it answers false.
+  void VisitMissing(const std::function<bool(const NarrowString& Name)>& Visit) const;
+  // The same names as a list.
   TStringList Missing() const;
 
  private:
-  struct TEntry : TObject {
-    NarrowString Text;
-    bool Found = false;
-  };
-  THashTable FTable;  // lower-cased name -> its TEntry; refers, does not own
-  std::vector<std::unique_ptr<TEntry>> FEntries;  // owned, in the order given
+  std::unique_ptr<TNameSet> FOwned;  // the set of the list constructor
+  const TNameSet& FNames;
+  std::vector<bool> FFound;  // by the index of the set's name
+  WideString FScratch;
 };
 
 // The live progress line: a bar from the search's progress, its percentage and the count.

@@ -67,29 +67,49 @@ class THashTable {
   WideString FScratch;  // the lower-cased copy of the key of the keyed operation under way
 };
 
-// The search's name set: the names to find, lower-cased, sized to its names. The same keys as a
-// THashTable filled with SetData(name, null) and asked with Contains: the same lower-casing, the
-// same ElfHash, lengths compared before the system's key comparison. Where THashTable's fixed
-// 2711 buckets make chains as long as a thousandth of the names, this set is an open-addressed
-// table of at most half load whose slots hold each key's whole hash, so a lookup reads one slot
-// for most missing names and costs the same for one name as for a million.
+// The search's name set: the names to find, each kept as given. The same keys as a THashTable
+// filled with SetData(name, null) and asked with Contains: the same lower-casing, the same
+// ElfHash, lengths compared before the system's key comparison of the lower-cased code units.
+// Where THashTable's fixed 2711 buckets make chains as long as a thousandth of the names, this set
+// is an open-addressed table of at most half load whose slots hold each key's whole hash, so a
+// lookup reads one slot for most missing names and costs the same for one name as for a million.
 //
-// Add only collects the keys (back to back in one buffer); the table is built by the first
-// Contains after them, in slot order, so that a million names are placed without a cache miss
-// each. No lock: one thread at a time; the search adds on the owner's thread and asks on the
-// worker, after Build.
+// Add only collects the names (back to back in one buffer, as given, in the order added); the
+// table is built by the first Contains after them (or Build), placing them in that order: of
+// names that lower-case alike, the first one added is the set's. A name is lower-cased when it is
+// placed and when its slot's hash matches a name asked for. Each name takes 8 bytes besides its
+// code units, and 16 to 32 bytes of table.
+//
+// No lock: one thread at a time changes the set. Once built, the const operations may be used
+// from any number of threads while nothing changes it (the search asks on its worker, and the
+// command line's --missing on the owner's thread).
 class TNameSet {
  public:
+  static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+
   void Clear();
-  // Makes room for Count names.
-  void Reserve(std::size_t Count);
-  // Adds the lower-cased Name; a name that lower-cases like one already in is stored once.
+  // Makes room for Count names more, of Length code units in all. Room grows by half at least,
+  // so that many small reservations cost no more than adding without them.
+  void Reserve(std::size_t Count, std::size_t Length = 0);
+  // Adds Name; a name that lower-cases like one already in is kept but not placed.
   void Add(std::u16string_view Name);
+  // Adds a narrow name, converted as NarrowToWide does.
+  void AddNarrow(std::string_view Name);
   // Places the names added since the last Build (Contains does it when needed).
   void Build();
   // True when the lower-cased Name is in the set.
   bool Contains(std::u16string_view Name);
+  // After Build: the index of the name placed for Name's key, or NotFound. Scratch is the
+  // caller's buffer (one per thread).
+  std::size_t Find(std::u16string_view Name, WideString& Scratch) const;
+  // The distinct keys among the names.
   std::size_t Count();
+
+  // The names added, duplicates included, in the order added.
+  std::size_t Size() const { return FEntries.size(); }
+  std::u16string_view Name(std::size_t Index) const;
+  // After Build: true when the name at Index lower-cases like a name added before it.
+  bool IsDuplicate(std::size_t Index) const;
 
  private:
   struct TSlot {
@@ -98,11 +118,17 @@ class TNameSet {
   };
   struct TEntry {
     uint32_t Offset;  // into FKeys
-    uint32_t Length;
-    uint32_t Hash;
+    uint32_t Length;  // in code units; the top bit set for a duplicate
   };
-  // The slot of Key (lower-cased, with its hash): its own, or the empty one where it would go.
-  std::size_t Probe(std::u16string_view Key, uint32_t Hash) const;
+  static constexpr uint32_t DuplicateBit = 0x80000000u;
+  static constexpr uint32_t LengthMask = ~DuplicateBit;
+
+  void Append(std::u16string_view Name);
+  // The slot of the lower-cased Key with its hash: its own, or the empty one where it would go.
+  // Compare is a buffer of Key.size() code units for the stored names lower-cased.
+  std::size_t Probe(std::u16string_view Key, uint32_t Hash, char16_t* Compare) const;
+  // Places the entries [From, FEntries.size()) in a table of FSlots' size.
+  void Place(std::size_t From);
 
   std::vector<TSlot> FSlots;  // a power of two in size, or empty
   unsigned FShift = 32;       // 32 - log2(slot count)

@@ -25,20 +25,23 @@ TSearchThread::~TSearchThread() {
 }
 
 bool TSearchThread::Start(const TStringList& Names, const TStringList& Folders) {
-  // One search per object: a worker that ran once is never started again.
   if (FWorker.joinable() || IsRunning() || Names.empty() || Folders.empty()) return false;
-
-  FNames->Clear();
-  FNames->Reserve(Names.size());
-  bool AnyName = false;
-  WideString Name;
+  TNameSet Set;
+  std::size_t Length = 0;
+  for (const NarrowString& Item : Names)
+    Length += Item.size();  // a narrow name has no fewer bytes than code units
+  Set.Reserve(Names.size(), Length);
   for (const NarrowString& Item : Names) {
-    if (Item.empty()) continue;
-    NarrowToWide(Item, Name);
-    FNames->Add(Name);
-    AnyName = true;
+    if (!Item.empty()) Set.AddNarrow(Item);
   }
-  if (!AnyName) return false;
+  return Start(std::move(Set), Folders);
+}
+
+bool TSearchThread::Start(TNameSet Names, const TStringList& Folders) {
+  // One search per object: a worker that ran once is never started again.
+  if (FWorker.joinable() || IsRunning()) return false;
+  *FNames = std::move(Names);
+  if (FNames->Size() == 0 || Folders.empty()) return false;
   FNames->Build();  // on this thread: the worker only reads the set
 
   TStringList& Roots = FScanner->Roots();

@@ -32,6 +32,12 @@ class TSearchThread {
   // folder of Folders that exists (others left out silently). False, with no worker started,
   // when already started, or when no name or no existing folder remains. One search per object.
   bool Start(const TStringList& Names, const TStringList& Folders);
+  // The same for the names of a set made by the caller (built here when it is not yet): false,
+  // with no worker started, also when the set holds no name. The set is used up either way.
+  bool Start(TNameSet Names, const TStringList& Folders);
+  // The names searched for. After a successful Start the set is built and nothing changes it:
+  // its const lookups may be used on the owner's thread while the worker runs.
+  const TNameSet& Names() const { return *FNames; }
   // Asks the worker to stop after the folder it is listing and waits until it has ended.
   void Cancel();
   bool IsRunning();

@@ -31,6 +31,7 @@ bool ReadFixtureFile(const std::string& Path, std::string& Text, std::string& Er
       {"utf16le-nobom.txt", std::string("a\0.\0t\0x\0t\0\n\0", 12)},
       {"nul.txt", std::string("a.txt\0b.txt", 11)},
       {"zeros.txt", std::string(100, '\0')},
+      {"bytes.txt", "\xC3\xA4rger.txt\r\n\xE2\x80\x83 name\xC2\xA0\n\"q,\xC3\xA4\""},
   };
   // Made on demand: texts at and beyond the size limit, of commas only (no names, quick to parse).
   if (Path == "big.txt") {
@@ -69,6 +70,14 @@ struct TValidCase {
   std::vector<std::string> Args;
   TExpected Expected;
 };
+
+// The names of a parsed command line as given, in order.
+TStringList NamesGiven(const TNameSet& Names) {
+  TStringList List;
+  for (std::size_t I = 0; I < Names.Size(); ++I)
+    List.push_back(WideToNarrow(Names.Name(I)));
+  return List;
+}
 
 std::string Show(const std::vector<std::string>& Args) {
   std::string Text;
@@ -114,6 +123,9 @@ const TValidCase ValidCases[] = {
     {{"-f", "-"}, {.Names = {"from stdin", "x,y"}}},
     {{"-n", "a", "-f", "lf.txt", "-n", "c"}, {.Names = {"a", "a.txt", "b.txt", "c"}}},
     {{"-f", "empty.txt", "-n", "a"}, {.Names = {"a"}}},
+    // Bytes beyond ASCII stay in the names, also at either end and beside a quote or blank.
+    {{"-f", "bytes.txt"},
+     {.Names = {"\xC3\xA4rger.txt", "\xE2\x80\x83 name\xC2\xA0", "q,\xC3\xA4"}}},
     {{"-l0r", "-n", "a"}, {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
     {{"-l", "-0", "-r", "-n", "a"},
      {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
@@ -149,7 +161,7 @@ TEST(CliOptionsTest, ValidCommandLines) {
     ASSERT_TRUE(Result.Ok) << Result.Error;
     const TCliOptions& Got = Result.Options;
     const TExpected& Want = Case.Expected;
-    EXPECT_EQ(Got.Names, Want.Names);
+    EXPECT_EQ(NamesGiven(Got.Names), Want.Names);
     EXPECT_EQ(Got.Folders, Want.Folders);
     EXPECT_EQ(Got.Long, Want.Long);
     EXPECT_EQ(Got.NullTerminated, Want.NullTerminated);

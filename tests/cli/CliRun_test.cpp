@@ -158,6 +158,35 @@ TEST(CliOrderTest, EqualKeysKeepTheOrderFound) {
   }
 }
 
+// A names file of many names, the tree's among them in other cases and twice: the hits of those,
+// and for --missing every other name once, its first spelling, in the order given.
+TEST_F(CliRunTest, ALargeNamesFileFindsItsNamesAndTellsTheMissingOnes) {
+  const std::string NamesFile = (Tree.Root() / "names.list").string();
+  std::string Missing;
+  {
+    std::ofstream Out(NamesFile, std::ios::binary);
+    for (int I = 0; I < 100000; ++I) {
+      const std::string Name = "name-" + std::to_string(I) + ".txt";
+      Out << Name << (I % 2 != 0 ? "\r\n" : "\n");
+      Missing += Name + "\n";
+      if (I == 500) Out << "README.TXT\n";
+      if (I == 70000) Out << "\"notes.md\", readme.TXT\n";
+      if (I == 90000) Out << "NAME-5.TXT, name-5.txt\n";
+    }
+  }
+  TCliRun Run = RunCli({"-f", NamesFile, Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Err, "");
+  std::vector<std::string> Expected = ReadmeHits();
+  Expected.push_back(Tree.Path("other/notes.md"));
+  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), SortedCopy(Expected));
+
+  Run = RunCli({"--missing", "-f", NamesFile, Tree.RootText()});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_EQ(Run.Err, "");
+  EXPECT_TRUE(Run.Out == Missing) << Run.Out.size() << " bytes, " << Missing.size() << " expected";
+}
+
 TEST_F(CliRunTest, MissingPrintsNamesThatMatchedNothing) {
   struct TCase {
     std::vector<std::string> Args;

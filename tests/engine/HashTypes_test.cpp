@@ -242,6 +242,92 @@ TEST(TNameSet, AMillionNamesGrowAndAreAllFound) {
   }
 }
 
+// Names stay as given, in the order added; of names that lower-case alike the first is the set's,
+// also when the later one comes after a build.
+TEST(TNameSet, KeepsNamesAsGivenAndFindsTheFirstOfEqualKeys) {
+  const std::u16string_view Added[] = {u"ReadMe.txt", u"b",          u"README.TXT", u"\u00C4rger",
+                                       u"B",          u"\u00E4RGER", u"new"};
+  const bool Duplicate[] = {false, false, true, false, true, true, false};
+  TNameSet Set;
+  for (std::size_t I = 0; I < std::size(Added); ++I) {
+    Set.Add(Added[I]);
+    if (I == 4) Set.Build();
+  }
+  EXPECT_EQ(Set.Count(), 4u);
+  ASSERT_EQ(Set.Size(), std::size(Added));
+  for (std::size_t I = 0; I < std::size(Added); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Set.Name(I), Added[I]);
+    EXPECT_EQ(Set.IsDuplicate(I), Duplicate[I]);
+  }
+  WideString Scratch;
+  EXPECT_EQ(Set.Find(u"readme.TXT", Scratch), 0u);
+  EXPECT_EQ(Set.Find(u"B", Scratch), 1u);
+  EXPECT_EQ(Set.Find(u"\u00E4rger", Scratch), 3u);
+  EXPECT_EQ(Set.Find(u"NEW", Scratch), 6u);
+  EXPECT_EQ(Set.Find(u"readme", Scratch), TNameSet::NotFound);
+  EXPECT_EQ(Set.Find(u"", Scratch), TNameSet::NotFound);
+}
+
+TEST(TNameSet, NarrowNamesAreTheirWideForms) {
+  const NarrowString Names[] = {"plain.txt", "MiXeD.TxT", WideToNarrow(u"\u00C4rger.txt"),
+                                "\xFF\xFE"
+                                "raw",
+                                ""};
+  TNameSet Narrow, Wide;
+  for (const NarrowString& Name : Names) {
+    Narrow.AddNarrow(Name);
+    Wide.Add(NarrowToWide(Name));
+  }
+  ASSERT_EQ(Narrow.Size(), Wide.Size());
+  for (std::size_t I = 0; I < Narrow.Size(); ++I)
+    EXPECT_EQ(Narrow.Name(I), Wide.Name(I));
+  for (const NarrowString& Name : Names) {
+    for (const WideString& Asked : {NarrowToWide(Name), NarrowToWide("MIXED.txt"),
+                                    WideString(u"\u00E4RGER.TXT"), NarrowToWide(Name) + u"x"}) {
+      SCOPED_TRACE(WideToNarrow(Asked));
+      EXPECT_EQ(Narrow.Contains(Asked), Wide.Contains(Asked));
+    }
+    EXPECT_TRUE(Narrow.Contains(NarrowToWide(Name)));
+  }
+}
+
+// Keys that mix ASCII with other characters are lower-cased as the system does it, wherever the
+// ASCII stands: the fixed table lower-cases every key with the system's mapping alone.
+TEST(TNameSet, MixedKeysLowerCaseAsTheSystemDoes) {
+  const std::u16string_view Stored[] = {u"ABC\u00C4DEF",  u"x\u0130Y", u"\U0001F600Ab",
+                                        u"\u00C9T\u00C9", u"\u212A",   u"Zz"};
+  const std::u16string_view Asked[] = {u"abc\u00E4def",
+                                       u"ABC\u00C4DEF",
+                                       u"abc\u00C4def",
+                                       u"abcadef",
+                                       u"X\u0130y",
+                                       u"xiy",
+                                       u"XIY",
+                                       u"\U0001F600aB",
+                                       u"\U0001F600ab",
+                                       u"\U0001F601ab",
+                                       u"\u00E9t\u00E9",
+                                       u"\u00C9t\u00E9",
+                                       u"k",
+                                       u"K",
+                                       u"\u212A",
+                                       u"zZ",
+                                       u"z"};
+  THashTable Table;
+  TNameSet Set;
+  for (std::u16string_view Key : Stored) {
+    Table.SetData(Key, nullptr);
+    Set.Add(Key);
+  }
+  for (std::u16string_view Key : Asked) {
+    SCOPED_TRACE(WideToNarrow(Key));
+    EXPECT_EQ(Set.Contains(Key), Table.Contains(Key));
+  }
+  for (std::u16string_view Key : {u"abc\u00C4def", u"\U0001F600aB", u"\u00C9t\u00E9", u"zZ"})
+    EXPECT_TRUE(Set.Contains(Key));
+}
+
 TEST(TNameSet, ClearEmptiesTheSet) {
   TNameSet Set;
   EXPECT_FALSE(Set.Contains(u""));

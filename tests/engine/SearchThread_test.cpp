@@ -120,6 +120,49 @@ TEST(TSearchThread, MatchesWholeNamesWithoutRegardToCase) {
                                          u"\u00E4rger.txt"}));
 }
 
+// The command line's start: a set it filled itself, which the search keeps and builds, and whose
+// lookups answer on the owner's thread while the worker runs.
+TEST(TSearchThread, SearchesTheNamesOfASetOfTheCallers) {
+  TempTree Tree({"a/README.TXT", "b/readme.txt", "c/other.txt", "d/\xC3\x84RGER.txt"});
+  TNameSet Names;
+  Names.AddNarrow("readme.txt");
+  Names.Add(u"\u00E4rger.TXT");
+  Names.AddNarrow("ReadMe.Txt");  // lower-cases like the first
+  TSearchThread Search;
+  ASSERT_TRUE(Search.Start(std::move(Names), {Tree.Narrow()}));
+  const TNameSet& Set = Search.Names();
+  WideString Scratch;
+  ASSERT_EQ(Set.Size(), 3u);
+  EXPECT_EQ(Set.Name(2), u"ReadMe.Txt");
+  EXPECT_TRUE(Set.IsDuplicate(2));
+  EXPECT_EQ(Set.Find(u"README.txt", Scratch), 0u);
+  EXPECT_EQ(Set.Find(u"\u00C4RGER.txt", Scratch), 1u);
+  EXPECT_EQ(Set.Find(u"other.txt", Scratch), TNameSet::NotFound);
+  WaitUntilEnded(Search);
+
+  std::set<WideString> Paths;
+  for (const TFileFound& Hit : Hits(Search))
+    Paths.insert(Hit.FullPath);
+  EXPECT_EQ(Paths, (std::set<WideString>{Tree.Wide("a/README.TXT"), Tree.Wide("b/readme.txt"),
+                                         Tree.Wide("d/\xC3\x84RGER.txt")}));
+}
+
+TEST(TSearchThread, ANameSetIsRefusedWhenEmptyOrWithoutFolder) {
+  TempTree Tree({"x.txt"});
+  TSearchThread Search;
+  EXPECT_FALSE(Search.Start(TNameSet(), {Tree.Narrow()}));
+  TNameSet Names;
+  Names.Add(u"X.TXT");
+  EXPECT_FALSE(Search.Start(Names, {Tree.Narrow("missing")}));
+  EXPECT_FALSE(Search.Start(Names, {}));
+  EXPECT_FALSE(Search.IsRunning());
+  EXPECT_EQ(Search.FoundCount(), 0);
+  // A refused start leaves the search unstarted.
+  ASSERT_TRUE(Search.Start(std::move(Names), {Tree.Narrow()}));
+  WaitUntilEnded(Search);
+  EXPECT_EQ(FullPaths(Search), std::vector<WideString>{Tree.Wide("x.txt")});
+}
+
 TEST(TSearchThread, RecordsCarryTheEntrysData) {
   TempTree Tree({"sub/"});
   Tree.Add("sub/hit.txt", "12345");
