@@ -18,7 +18,7 @@ constexpr std::size_t MaxHeldEntries = TReadAhead::MaxHeldEntries;
 constexpr int32_t RefillReach = 64;
 // A wait for a listing this long means storage that makes the threads wait (a listing from the
 // cache takes microseconds): then more threads keep more requests in flight.
-constexpr auto SlowListing = std::chrono::microseconds(500);
+constexpr auto SlowListing = std::chrono::microseconds(100);
 constexpr int SlowRunToGrow = 3;
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its

@@ -8,7 +8,6 @@ TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
     : FNames(std::make_shared<TNameSet>()),
-      FNamesLock(std::make_shared<std::mutex>()),
       FScanner(std::make_unique<TStructScanner>(std::move(FolderScanner))) {}
 
 TSearchThread::~TSearchThread() {
@@ -58,9 +57,11 @@ bool TSearchThread::Start(TNameSet Names, const TStringList& Folders) {
       FListErrors.push_back(std::move(Record));
     };
   }
-  FScanner->IsWanted = [Names = FNames, Lock = FNamesLock](std::u16string_view Name) {
-    std::lock_guard<std::mutex> Guard(*Lock);
-    return Names->Contains(Name);
+  // The set is built and only read from here on, by the worker and the listing threads alike;
+  // a listing thread may still ask it after the search has ended.
+  FScanner->IsWanted = [Names = std::shared_ptr<const TNameSet>(FNames)](std::u16string_view Name) {
+    thread_local WideString Scratch;
+    return Names->Find(Name, Scratch) != TNameSet::NotFound;
   };
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
@@ -143,11 +144,9 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
   std::shared_ptr<const WideString> Folder;  // made at the folder's first hit, shared by the rest
   for (int32_t I = 0; I < ItemCount; ++I) {
     TFileItem& Item = Items[I];
-    if (Item.Wanted == 0) continue;  // a listing thread asked already
-    if (Item.Wanted < 0) {
-      std::lock_guard<std::mutex> Guard(*FNamesLock);
-      if (!FNames->Contains(Item.Name)) continue;
-    }
+    // A listing thread may have asked already.
+    if (Item.Wanted == 0) continue;
+    if (Item.Wanted < 0 && FNames->Find(Item.Name, FScratch) == TNameSet::NotFound) continue;
     Sender.CompleteItem(Item);
     if (!Folder) Folder = std::make_shared<const WideString>(Sender.CurrentFolder());
     TFileFound Found;

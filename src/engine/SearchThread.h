@@ -70,7 +70,7 @@ class TSearchThread {
   std::mutex FSection;
   // Shared with the listing threads, which may still ask it after the walk has ended.
   std::shared_ptr<TNameSet> FNames;
-  std::shared_ptr<std::mutex> FNamesLock;
+  WideString FScratch;  // the worker's, for its lookups in FNames
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;
   bool FRunning = false;
