@@ -16,6 +16,8 @@ constexpr std::size_t MaxRequests = TReadAhead::MaxRequests;
 constexpr std::size_t MaxHeldEntries = TReadAhead::MaxHeldEntries;
 // How far past its position the walker looks for queued folders without a request.
 constexpr int32_t RefillReach = 64;
+// A spare request whose record list grew beyond this is freed rather than kept for reuse.
+constexpr std::size_t MaxSpareRecords = 4096;
 // A wait for a listing this long means storage that makes the threads wait (a listing from the
 // cache takes microseconds): then more threads keep more requests in flight.
 constexpr auto SlowListing = std::chrono::microseconds(100);
@@ -104,15 +106,45 @@ struct TReadAhead::TShared {
     AliveNow.store(Alive, std::memory_order_relaxed);
     if (Ready && Sleeping > 0) Work.notify_one();
   }
-  // Under Lock: the nearest waiting request for a listing thread; null when none may be taken.
+  // Under Lock: the request for a listing thread to list, the nearest waiting one but the first
+  // (the first alone when it waits alone), which the walker is about to reach and would only
+  // wait for; null when none may be taken.
   std::shared_ptr<TRequest> TakeNext() {
     if (Waiting.empty() || HeldEntries >= MaxHeldEntries) return nullptr;
     auto First = Waiting.begin();
+    if (Waiting.size() >= 2) ++First;
     std::shared_ptr<TRequest> Request = *First;
     Waiting.erase(First);
     Request->State.store(TRequest::TState::Listing, std::memory_order_relaxed);
     Changed();
     return Request;
+  }
+  // Under Lock: a request to fill, a spare one (with its records) when there is one.
+  std::shared_ptr<TRequest> NewRequest() {
+    std::shared_ptr<TRequest> Request;
+    if (!Spare.empty()) {
+      Request = std::move(Spare.back());
+      Spare.pop_back();
+    } else {
+      Request = std::make_shared<TRequest>();
+      Request->Self = Request;
+    }
+    return Request;
+  }
+  // Under Lock: keeps a request the walker has taken for reuse, unless another still holds it
+  // or it holds many records.
+  void Recycle(std::shared_ptr<TRequest> Request) {
+    if (!Request || Request.use_count() != 1 || Spare.size() >= MaxRequests ||
+        Request->Listing.Items.capacity() > MaxSpareRecords)
+      return;
+    Request->Node.reset();
+    Request->Index = -1;
+    Request->Path.clear();
+    Request->State.store(TRequest::TState::Waiting, std::memory_order_relaxed);
+    Request->Dropped = false;
+    Request->Children.clear();
+    Request->Listing.Count = 0;
+    Spare.push_back(std::move(Request));
   }
   // Under Lock: the requests made below Request will never be taken.
   void DropChildren(TRequest& Request) {
@@ -146,6 +178,7 @@ struct TReadAhead::TShared {
   std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
   std::condition_variable Listed;  // the walker: a listing is done
   std::set<std::shared_ptr<TRequest>, TNearer> Waiting;  // nearest in walk order first
+  std::vector<std::shared_ptr<TRequest>> Spare;          // taken ones, for reuse
   std::size_t Alive = 0;
   std::size_t HeldEntries = 0;
   int Sleeping = 0;  // listing threads waiting on Work
@@ -157,11 +190,16 @@ struct TReadAhead::TShared {
 
 void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
   std::vector<std::shared_ptr<TRequest>> Children;
+  std::vector<std::shared_ptr<TRequest>> Spare;  // taken from the shared ones, a few at a time
   WideString Prefix;
   std::unique_lock<std::mutex> Lock(Shared->Lock);
   for (;;) {
     if (Shared->Ended) return;
     if (std::shared_ptr<TRequest> Request = Shared->TakeNext()) {
+      while (Spare.size() < 16 && !Shared->Spare.empty()) {
+        Spare.push_back(std::move(Shared->Spare.back()));
+        Shared->Spare.pop_back();
+      }
       Lock.unlock();
       TListing& Listing = Request->Listing;
       Shared->Lister->ReadAhead(Request->Path, Listing);
@@ -184,8 +222,14 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
         for (int32_t I = 0; I < Listing.Count && Made < Room; ++I) {
           const TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
           if (!Item.IsDirectory) continue;
-          auto Child = std::make_shared<TRequest>();
-          Child->Self = Child;
+          std::shared_ptr<TRequest> Child;
+          if (!Spare.empty()) {
+            Child = std::move(Spare.back());
+            Spare.pop_back();
+          } else {
+            Child = std::make_shared<TRequest>();
+            Child->Self = Child;
+          }
           Child->Node = std::make_shared<const TNode>(
               TNode{Request->Node, static_cast<uint32_t>(Sub), Request->Node->Depth + 1});
           Child->Path.assign(Prefix).append(Item.Name);
@@ -193,7 +237,7 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
             Children.push_back(std::move(Child));
             ++Made;
           } else {
-            Children.emplace_back();
+            Children.emplace_back();  // the unused request is freed
           }
           ++Sub;
         }
@@ -317,6 +361,10 @@ void TReadAhead::Queued(int32_t Index, int32_t First, int32_t Count, int32_t Nex
   }
   std::vector<std::shared_ptr<TRequest>> Children;
   if (FTaken && FTakenIndex == Index) Children.swap(FTaken->Children);
+  if (FTaken) {
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    FShared->Recycle(std::move(FTaken));
+  }
   FTaken.reset();
   for (int32_t J = 0; Node && J < Count; ++J) {
     const int32_t Queued = First + J;
@@ -345,6 +393,8 @@ void TReadAhead::Queued(int32_t Index, int32_t First, int32_t Count, int32_t Nex
 void TReadAhead::Refill(int32_t Next) {
   // The queued folders just ahead of the walker that no listing thread has a request for: the
   // subfolders of folders the walker listed itself, those past the caps, and those withdrawn.
+  // Every queued folder ahead but the next one has a request: nothing to look for.
+  if (FNodes.size() <= FRequested.size() + 1) return;
   const int32_t QueueSize = static_cast<int32_t>(FQueue.size());
   FRefill.clear();
   int32_t Scanned = 0;
@@ -371,8 +421,11 @@ bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {
       FShared->Drop(*Farthest);
     }
   }
-  auto Made = std::make_shared<TRequest>();
-  Made->Self = Made;
+  std::shared_ptr<TRequest> Made;
+  {
+    std::lock_guard<std::mutex> Lock(FShared->Lock);
+    Made = FShared->NewRequest();
+  }
   Made->Node = std::move(Node);
   Made->Index = Index;
   Made->Path = FQueue[Index]->Path;
