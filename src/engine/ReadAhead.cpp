@@ -18,10 +18,8 @@ constexpr std::size_t MaxHeldEntries = TReadAhead::MaxHeldEntries;
 constexpr int32_t RefillReach = 64;
 // A spare request whose record list grew beyond this is freed rather than kept for reuse.
 constexpr std::size_t MaxSpareRecords = 4096;
-// A wait for a listing this long means storage that makes the threads wait (a listing from the
-// cache takes microseconds): then more threads keep more requests in flight.
-constexpr auto SlowListing = std::chrono::microseconds(100);
-constexpr int SlowRunToGrow = 3;
+constexpr auto SlowListing = TReadAhead::SlowListing;
+constexpr int SlowRunToGrow = TReadAhead::SlowRunToGrow;
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
 // wake-up costs more than that. Only while the threads do not outnumber the cores: a spinning
@@ -278,16 +276,20 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
 
 TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister,
                        std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
-                       int32_t RootCount, int Threads, int MoreThreads)
-    : FLister(Lister), FQueue(Queue), FMaxThreads(Threads + std::max(MoreThreads, 0)) {
+                       int32_t RootCount, int32_t From, int Threads, int MoreThreads)
+    : FLister(Lister),
+      FQueue(Queue),
+      FRootCount(RootCount),
+      FMaxThreads(Threads + std::max(MoreThreads, 0)) {
   FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted));
   for (int I = 0; I < Threads; ++I)
     if (!StartThread()) break;
-  for (int32_t I = 0; I < RootCount; ++I) {
-    auto Node = std::make_shared<const TNode>(TNode{nullptr, static_cast<uint32_t>(I), 0});
-    FNodes.emplace(I, Node);
-    Request(I, std::move(Node));
-  }
+  // The folders still to visit, in walk order, are the first places; what is found below them
+  // comes after each in turn.
+  uint32_t Place = 0;
+  for (int32_t I = From; I >= 0 && I < static_cast<int32_t>(Queue.size()); I = Queue[I]->Next)
+    FNodes.emplace(I, std::make_shared<const TNode>(TNode{nullptr, Place++, 0}));
+  Refill(From);
 }
 
 void TReadAhead::ListedItself(std::chrono::steady_clock::duration Took) {
@@ -430,7 +432,7 @@ bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {
   Made->Index = Index;
   Made->Path = FQueue[Index]->Path;
   // A root is opened by its text; a subfolder as the lister's walk state says.
-  if (Made->Node->Depth > 0) FLister->PrepareReadAhead(Made->Path, Made->Listing);
+  if (Index >= FRootCount) FLister->PrepareReadAhead(Made->Path, Made->Listing);
   std::lock_guard<std::mutex> Lock(FShared->Lock);
   FShared->Waiting.insert(Made);
   ++FShared->Alive;

@@ -47,15 +47,20 @@ class TReadAhead {
   // descriptors too.
   static constexpr std::size_t MaxRequests = 256;
   static constexpr std::size_t MaxHeldEntries = 1 << 17;
+  // A listing this long means storage that makes its readers wait (one from the cache takes a
+  // few microseconds); a run of such listings in a row asks for more threads.
+  static constexpr std::chrono::microseconds SlowListing{100};
+  static constexpr int SlowRunToGrow = 3;
 
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
-  // walking thread only) with Lister, and requests the roots, which are Queue[0, RootCount).
+  // walking thread only; the roots are Queue[0, RootCount)) with Lister, from the queued folder
+  // From on (the walk's first folder, or the next one of a walk under way) in walk order.
   // Wanted (optional) tells the listing threads which entries to complete (see
   // TStructScanner::IsWanted). Up to MoreThreads more threads are started while the walker
   // waits long for listings that are being made with every thread busy.
   TReadAhead(std::shared_ptr<TFolderScanner> Lister,
              std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
-             int32_t RootCount, int Threads, int MoreThreads = 0);
+             int32_t RootCount, int32_t From, int Threads, int MoreThreads = 0);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
@@ -98,6 +103,7 @@ class TReadAhead {
   const TScanQueue& FQueue;
   std::shared_ptr<TShared> FShared;
   int FThreads = 0;
+  const int32_t FRootCount;
   const int FMaxThreads;
   int FSlowRun = 0;              // slow waits for listings in a row
   std::vector<int32_t> FRefill;  // Refill's scratch

@@ -54,9 +54,10 @@ class TStructScanner {
   // Before Run: the number of threads that list folders, the walking thread included: 1 lists
   // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
   // ahead in walk order while the walker goes on (when the lister can, CanReadAhead), with the
-  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one per
-  // core of the machine (at least 2), and more, up to MaxListingThreads, while the storage makes
-  // the listings wait (a cold disk, a network share).
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: the
+  // walking thread alone while listings come fast (a warm cache), and once they make it wait (a
+  // cold disk, a network share), one thread per core (at least 2) and more, up to
+  // MaxListingThreads, while they wait in turn.
   void SetListingThreads(int Count) { FListingThreads = Count; }
   static constexpr int MaxListingThreads = 32;
 

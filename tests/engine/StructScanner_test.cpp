@@ -285,6 +285,36 @@ TEST(TStructScanner, ListingsHeldAheadAreCapped) {
   EXPECT_EQ(Visited, Expected);
 }
 
+// By default the walk starts on the walking thread alone; when listings turn slow (a cold disk, a
+// share), listing threads join in mid-walk, and the walk stays that of one thread.
+TEST(TStructScanner, SlowListingsBringListingThreadsInMidWalk) {
+  const auto Script = BushyScript();
+  const TWalkResult One = Walk(Script, {"R", "R"});
+  for (bool Slow : {false, true}) {
+    SCOPED_TRACE(Slow ? "slow listings" : "fast listings");
+    auto Delay = [Slow](TScriptedScanner& Lister) {
+      Lister.ReadAheadAllowed = true;
+      if (Slow)
+        Lister.BeforeList = [](const WideString&) {
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+    };
+    const TWalkResult Default = Walk(Script, {"R", "R"}, {}, 0, Delay);
+    ASSERT_EQ(Default.Visits.size(), One.Visits.size());
+    for (std::size_t I = 0; I < One.Visits.size(); ++I) {
+      EXPECT_EQ(Default.Visits[I].Folder, One.Visits[I].Folder);
+      EXPECT_EQ(Default.Visits[I].FullPaths, One.Visits[I].FullPaths);
+      EXPECT_EQ(Default.Visits[I].Progress, One.Visits[I].Progress);
+    }
+    EXPECT_EQ(Default.Errors, One.Errors);
+    std::lock_guard<std::mutex> Lock(Default.Lister->ReadAheadLock);
+    if (Slow)
+      EXPECT_FALSE(Default.Lister->ReadAheadListed.empty());
+    else
+      EXPECT_TRUE(Default.Lister->ReadAheadListed.empty());
+  }
+}
+
 TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {
   auto [Walker, Lister, Visits, Errors] = Walk(TwoRootScript(), {"R1", "R2"}, P(u"R1", u"A"));
   EXPECT_EQ(Lister->Listed, (std::vector<WideString>{P(u"R1"), P(u"R1", u"A")}));
