@@ -11,6 +11,6 @@ complete -c searchfiles-cli -s r -l reverse -d 'Reverse the order of --sort, or 
 complete -c searchfiles-cli -l missing -d 'Print each name that matched nothing'
 complete -c searchfiles-cli -l no-progress -d 'Show no progress line'
 complete -c searchfiles-cli -l show-errors -d 'Tell of each folder that could not be listed'
-complete -c searchfiles-cli -s j -l threads -x -a '1 2 4 8 16' -d 'List folders on N threads (one per core by default)'
+complete -c searchfiles-cli -s j -l threads -x -a '1 2 4 8 16' -d 'List folders on N threads (by default one per core, more on slow storage)'
 complete -c searchfiles-cli -s h -l help -d 'Show the help and exit'
 complete -c searchfiles-cli -s V -l version -d 'Show the version and exit'

@@ -429,9 +429,10 @@ Output:
       --show-errors      tell on standard error of each folder that could not be
                          listed (denied, vanished, path too long) and why; the
                          exit status does not change
-  -j, --threads N        list folders on N threads (default: one per core);
+  -j, --threads N        list folders on N threads (default: one per core, and
+                         up to 32 while a slow disk or share makes them wait);
                          1 lists each folder on the searching thread itself,
-                         N > 1 lists queued folders ahead on N - 1 more
+                         N > 1 lists folders ahead in the walk on N - 1 more
                          threads, with the same hits in the same order
   -h, --help             show this help and exit
   -V, --version          show the version and exit

@@ -1,24 +1,35 @@
 // Listing ahead of the walk, on listing threads, for a walker that takes the listings in its own
 // order.
 //
-// The walker requests the folders that follow its position in walk order (along the Next links),
-// from the next one on. Requests wait on a stack whose top is the nearest folder in walk order: a
-// new request always lies before every older one that is not visited yet, as it is made from the
-// run of folders right after the walker's position that were not requested. Listing threads take
-// the nearest request but the top, which the walker is about to reach and would only wait for,
-// so that they list just ahead of the walker, in about the order it needs the listings. The walker
-// takes each folder's listing when it reaches the folder: done, it takes it at once; not started,
-// it withdraws the request and lists the folder itself; still being listed, it waits for it. It
-// lists no folder other than the one it is at, so a folder whose listing hangs holds up the walk
-// no sooner than with one thread.
+// The known frontier. Every folder the walk will visit gets a request as soon as it is known: a
+// listing thread that has listed a folder makes the requests of that folder's subfolders at once
+// (opened relative to the folder it just listed), so listings run ahead of the walker through the
+// whole tree, not only among the folders the walker has queued. Listing threads take the waiting
+// request nearest in walk order (pre-order, compared through each request's place in the tree),
+// so that they list in about the order the walker needs the listings, and many requests are in
+// flight where the storage makes every listing wait (a cold disk, a network share).
 //
-// Everything the walk decides (queue, progress, OnFolder, the lister's TakeListing) stays on the
-// walking thread in walk order, so the walk is the same as with one thread. When the walk ends,
-// the listing threads are told to end and left to finish the listing they are on: the walker
-// never waits for them then.
+// The walker takes each folder's listing when it reaches the folder: done, it takes it at once;
+// not started, it withdraws the request and lists the folder itself; still being listed, it waits
+// for it. It lists no folder other than the one it is at, so a folder whose listing hangs holds
+// up the walk no sooner than with one thread. When the walker has queued a folder's subfolders,
+// it adopts the requests the listing thread made for them, in listing order and by path, when it
+// took that folder's listing as it was read ahead; requests it cannot adopt (a folder it listed
+// itself, a listing left empty by the walk's rules) are dropped, and it requests the subfolders
+// itself. Everything the walk decides (queue, progress, OnFolder, the lister's TakeListing) stays
+// on the walking thread in walk order, so the walk is the same as with one thread.
+//
+// Bounds: requests alive (waiting, being listed, or done and not taken) and records held in done
+// listings are capped; past the caps, listing threads make no more requests and the walker asks
+// for the nearest ones itself, withdrawing the farthest waiting ones to make room. When the walk
+// ends, the listing threads are told to end and left to finish the listing they are on: the
+// walker never waits for them then.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,9 +41,26 @@
 // on that thread only.
 class TReadAhead {
  public:
+  // How much the read-ahead may hold: requests alive (waiting, being listed, or done and not
+  // taken) and records in listings done and not taken (no listing starts above that). A done
+  // listing keeps its folder open for its subfolders' requests, so the first cap bounds the
+  // descriptors too.
+  static constexpr std::size_t MaxRequests = 256;
+  static constexpr std::size_t MaxHeldEntries = 1 << 17;
+  // A listing this long means storage that makes its readers wait (one from the cache takes a
+  // few microseconds); a run of such listings in a row asks for more threads.
+  static constexpr std::chrono::microseconds SlowListing{100};
+  static constexpr int SlowRunToGrow = 3;
+
   // Starts Threads listing threads for the walk over Queue (the walker's queue, read on the
-  // walking thread only) with Lister.
-  TReadAhead(std::shared_ptr<TFolderScanner> Lister, const TScanQueue& Queue, int Threads);
+  // walking thread only; the roots are Queue[0, RootCount)) with Lister, from the queued folder
+  // From on (the walk's first folder, or the next one of a walk under way) in walk order.
+  // Wanted (optional) tells the listing threads which entries to complete (see
+  // TStructScanner::IsWanted). Up to MoreThreads more threads are started while the walker
+  // waits long for listings that are being made with every thread busy.
+  TReadAhead(std::shared_ptr<TFolderScanner> Lister,
+             std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
+             int32_t RootCount, int32_t From, int Threads, int MoreThreads = 0);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
@@ -44,30 +72,45 @@ class TReadAhead {
   // was requested and its listing has begun; false otherwise, and the walker lists the folder
   // itself.
   bool Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count);
-  // Requests the folders from Next, the folder the walker visits next, in walk order, up to the
-  // first one requested already. The walker lists Next itself when no listing thread has begun
-  // it by the time the walker gets there.
-  void RequestAfter(int32_t Next);
+  // After the walker has visited the folder at Index and queued its Count subfolders at
+  // Queue[First, First + Count), in listing order, with Next the folder it visits next: adopts
+  // the requests listing threads made for them, and requests the queued folders ahead that have
+  // none.
+  void Queued(int32_t Index, int32_t First, int32_t Count, int32_t Next);
+  // After the walker has listed a folder itself (Take answered false), in Took.
+  void ListedItself(std::chrono::steady_clock::duration Took);
 
  private:
+  struct TNode;
   struct TRequest;
   struct TShared;
 
   static void ListingThread(std::shared_ptr<TShared> Shared);
+  bool StartThread();
+  // Counts a wait for a listing (Slow: long, with every thread busy and requests waiting), and
+  // starts one more thread after a run of slow ones.
+  void NoteWait(bool Slow);
   // Waits until Request is listed; false, with the request withdrawn, when its listing had not
-  // begun.
-  bool WaitFor(TRequest& Request);
-  std::shared_ptr<TRequest> Prepare(int32_t Index);
-  // Keeps a request for reuse, unless a listing thread still holds it for an instant or it holds
-  // many records.
-  void Recycle(std::shared_ptr<TRequest> Request);
+  // begun. Slow: the walker waited long while every thread was busy and requests waited.
+  bool WaitFor(TRequest& Request, bool& Slow);
+  // Requests the queued folders without a request among the first few from Next in walk order.
+  void Refill(int32_t Next);
+  // Makes and stacks the request of the queued folder at Index, at Node's place; false when the
+  // caps leave no room.
+  bool Request(int32_t Index, std::shared_ptr<const TNode> Node);
 
   std::shared_ptr<TFolderScanner> FLister;
   const TScanQueue& FQueue;
   std::shared_ptr<TShared> FShared;
   int FThreads = 0;
+  const int32_t FRootCount;
+  const int FMaxThreads;
+  int FSlowRun = 0;              // slow waits for listings in a row
+  std::vector<int32_t> FRefill;  // Refill's scratch
+  // The queued folders not visited yet: their place in walk order, and their request if any.
+  std::unordered_map<int32_t, std::shared_ptr<const TNode>> FNodes;
   std::unordered_map<int32_t, std::shared_ptr<TRequest>> FRequested;
-  std::vector<std::shared_ptr<TRequest>> FSpare;
-  std::vector<int32_t> FRun;                    // RequestAfter's scratch
-  std::vector<std::shared_ptr<TRequest>> FNew;  // RequestAfter's scratch
+  // The request whose listing the walker took last, until its subfolders are queued.
+  std::shared_ptr<TRequest> FTaken;
+  int32_t FTakenIndex = -1;
 };

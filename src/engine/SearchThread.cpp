@@ -7,7 +7,7 @@
 TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
-    : FNames(std::make_unique<TNameSet>()),
+    : FNames(std::make_shared<TNameSet>()),
       FScanner(std::make_unique<TStructScanner>(std::move(FolderScanner))) {}
 
 TSearchThread::~TSearchThread() {
@@ -57,6 +57,12 @@ bool TSearchThread::Start(TNameSet Names, const TStringList& Folders) {
       FListErrors.push_back(std::move(Record));
     };
   }
+  // The set is built and only read from here on, by the worker and the listing threads alike;
+  // a listing thread may still ask it after the search has ended.
+  FScanner->IsWanted = [Names = std::shared_ptr<const TNameSet>(FNames)](std::u16string_view Name) {
+    thread_local WideString Scratch;
+    return Names->Find(Name, Scratch) != TNameSet::NotFound;
+  };
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
 
@@ -138,7 +144,9 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
   std::shared_ptr<const WideString> Folder;  // made at the folder's first hit, shared by the rest
   for (int32_t I = 0; I < ItemCount; ++I) {
     TFileItem& Item = Items[I];
-    if (!FNames->Contains(Item.Name)) continue;
+    // A listing thread may have asked already.
+    if (Item.Wanted == 0) continue;
+    if (Item.Wanted < 0 && FNames->Find(Item.Name, FScratch) == TNameSet::NotFound) continue;
     Sender.CompleteItem(Item);
     if (!Folder) Folder = std::make_shared<const WideString>(Sender.CurrentFolder());
     TFileFound Found;

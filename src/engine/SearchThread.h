@@ -68,7 +68,9 @@ class TSearchThread {
   void ClearResults();
 
   std::mutex FSection;
-  std::unique_ptr<TNameSet> FNames;
+  // Shared with the listing threads, which may still ask it after the walk has ended.
+  std::shared_ptr<TNameSet> FNames;
+  WideString FScratch;  // the worker's, for its lookups in FNames
   std::unique_ptr<TStructScanner> FScanner;
   bool FCancelRequested = false;
   bool FRunning = false;

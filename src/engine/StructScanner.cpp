@@ -1,6 +1,7 @@
 #include "engine/StructScanner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "engine/ReadAhead.h"
@@ -23,14 +24,18 @@ void TStructScanner::Run() {
   FQueue.back()->Next = -1;
   FFolderScanner->BeginWalk(WideRoots);
 
-  int Threads = FListingThreads;
-  if (Threads <= 0) Threads = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
-  if (Threads <= 0) Threads = 1;
+  // -jN: N - 1 listing threads from the start. By default the walk starts on this thread alone,
+  // which is the fastest from a warm cache; once the storage makes its listings wait (a run of
+  // slow ones), listing threads join: one per core, and more while they wait in turn.
+  const bool Adaptive = FListingThreads <= 0 && FFolderScanner->CanReadAhead();
   std::unique_ptr<TReadAhead> Ahead;
-  if (Threads > 1 && FFolderScanner->CanReadAhead()) {
-    Ahead = std::make_unique<TReadAhead>(FFolderScanner, FQueue, Threads - 1);
+  if (FListingThreads > 1 && FFolderScanner->CanReadAhead()) {
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, 0,
+                                         FListingThreads - 1);
     if (!Ahead->Active()) Ahead.reset();
   }
+  bool MayStart = Adaptive;
+  int SlowRun = 0;
   SetWeights(0, RootCount, 1.0f / static_cast<float>(RootCount));
 
   bool Stop = false;
@@ -40,8 +45,18 @@ void TStructScanner::Run() {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
     FolderPrefix(Q.Path, Prefix);
-    if (!Ahead || !Ahead->Take(Index, Q.Path, FItems, FItemCount))
+    if (!Ahead && MayStart) {
+      const auto Start = std::chrono::steady_clock::now();
       FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+      SlowRun =
+          std::chrono::steady_clock::now() - Start > TReadAhead::SlowListing ? SlowRun + 1 : 0;
+    } else if (!Ahead) {
+      FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+    } else if (!Ahead->Take(Index, Q.Path, FItems, FItemCount)) {
+      const auto Start = std::chrono::steady_clock::now();
+      FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
+      Ahead->ListedItself(std::chrono::steady_clock::now() - Start);
+    }
     if (OnListError) {
       const NarrowString& Error = FFolderScanner->ListError();
       if (!Error.empty()) OnListError(Q.Path, Error);
@@ -70,7 +85,16 @@ void TStructScanner::Run() {
       const float W = Q.Weight / static_cast<float>(K + 1);
       SetWeights(First, K, W);
     }
-    if (Ahead) Ahead->RequestAfter(Q.Next);
+    if (Ahead) {
+      Ahead->Queued(Index, First, K, Q.Next);
+    } else if (MayStart && SlowRun >= TReadAhead::SlowRunToGrow) {
+      MayStart = false;
+      const int Threads =
+          std::max(2, static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u)));
+      Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, Q.Next,
+                                           Threads - 1, MaxListingThreads - Threads);
+      if (!Ahead->Active()) Ahead.reset();
+    }
 
     if (OnFolder) OnFolder(*this, FItems, FItemCount, Stop);
 

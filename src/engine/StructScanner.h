@@ -53,10 +53,13 @@ class TStructScanner {
   void Run();
   // Before Run: the number of threads that list folders, the walking thread included: 1 lists
   // every folder on the walking thread; N > 1 lets N - 1 more threads list the folders queued
-  // next in walk order while the walker goes on (when the lister can, CanReadAhead), with the
-  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: one per
-  // core of the machine (1 when it cannot be told).
+  // ahead in walk order while the walker goes on (when the lister can, CanReadAhead), with the
+  // same visits, entries, progress and OnFolder calls in the same order. 0, the default: the
+  // walking thread alone while listings come fast (a warm cache), and once they make it wait (a
+  // cold disk, a network share), one thread per core (at least 2) and more, up to
+  // MaxListingThreads, while they wait in turn.
   void SetListingThreads(int Count) { FListingThreads = Count; }
+  static constexpr int MaxListingThreads = 32;
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
@@ -67,6 +70,11 @@ class TStructScanner {
   void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
 
   TFolderScannedEvent OnFolder;
+  // Optional; set by the owner before Run. Called on the listing threads, concurrently, for
+  // each entry they read ahead: true when the owner will want the entry's whole record (a hit),
+  // which the listing thread then completes (TFolderScanner::CompleteAhead), so that a slow
+  // metadata read does not wait on the walking thread.
+  std::function<bool(std::u16string_view Name)> IsWanted;
   TListErrorEvent OnListError;  // optional; set by the owner before Run
 
  private:

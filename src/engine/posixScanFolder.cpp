@@ -178,7 +178,7 @@ int TPosixFolderScanner::ParentFd() {
 }
 
 void TPosixFolderScanner::TRawListing::Reset() {
-  Fd.Reset();
+  Fd.reset();
   Parent.reset();
   Opened = false;
   ViaParent = false;
@@ -226,7 +226,7 @@ void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, 
     return;
   }
   FRaw.Reset();
-  FRaw.Fd.Reset(Fd);
+  FRaw.Fd = std::make_shared<TUniqueFd>(Fd);
   FRaw.Opened = true;
   FRaw.ViaParent = Child != nullptr;
   ReadRaw(FRaw, Items, Count, FBuffer.get());
@@ -255,13 +255,13 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
                       (Prepared && Kind == TChildKind::Plain ? O_NOFOLLOW : 0);
     if (Prepared) {
       Raw.ViaParent = true;
-      Raw.Fd.Reset(::openat(Parent->Get(), Name.c_str(), Flags));
+      Raw.Fd = std::make_shared<TUniqueFd>(::openat(Parent->Get(), Name.c_str(), Flags));
     } else {
       NarrowString Narrow;
       WideToNarrow(Path, Narrow);
-      Raw.Fd.Reset(OpenAnyPath(Narrow, Flags));
+      Raw.Fd = std::make_shared<TUniqueFd>(OpenAnyPath(Narrow, Flags));
     }
-    if (!Raw.Fd.Valid()) {
+    if (!Raw.Fd->Valid()) {
       Raw.Error = ErrorText(errno);
       return;
     }
@@ -318,7 +318,7 @@ void TPosixFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Lis
   }
 }
 
-void TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
+bool TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
                                       TFileItemList& Items, int32_t& Count) {
   Count = 0;
   FError.clear();
@@ -330,31 +330,73 @@ void TPosixFolderScanner::TakeListing(const WideString& Path, TListing& Listing,
     auto* Raw = static_cast<TRawListing*>(Listing.State.get());
     if (IsChild && Child.Kind == TChildKind::Skip) {
       if (Raw) Raw->Reset();
-      return;
+      return false;
     }
     // A subfolder must have been opened relative to its parent, as ListFolder opens it; else
     // (a parent closed, no state) it is listed here.
     if (!Raw || (IsChild && !Raw->ViaParent)) {
       if (Raw) Raw->Reset();
       ListHere(Path, IsChild ? &Child : nullptr, Level, Items, Count);
-      return;
+      return false;
     }
     if (!Raw->Opened) {
       FError = Raw->Error;
-      return;
+      return false;
     }
     Items.swap(Listing.Items);
     Count = Listing.Count;
     Listing.Count = 0;
-    if (!Admit(Level, IsChild ? &Child : nullptr, *Raw)) Count = 0;
+    if (!Admit(Level, IsChild ? &Child : nullptr, *Raw)) {
+      Count = 0;
+      return false;
+    }
+    return true;
   } catch (...) {
     // Out of memory for the walk's own state: what was listed stays.
+    return false;
+  }
+}
+
+void TPosixFolderScanner::CompleteAhead(TListing& Listing, TFileItem& Item) {
+  if (Item.Size != TFileItem::SizeUnknown || Item.IsDirectory) return;
+  const auto* Raw = static_cast<const TRawListing*>(Listing.State.get());
+  if (!Raw || !Raw->Opened || !Raw->Fd) return;
+  try {
+    NarrowString Name;
+    WideToNarrow(Item.Name, Name);
+    struct stat Info;
+    Item.Size = ::fstatat(Raw->Fd->Get(), Name.c_str(), &Info, 0) == 0
+                    ? static_cast<int64_t>(Info.st_size)
+                    : 0;  // gone since the listing
+  } catch (...) {
+    // Left to CompleteItem.
+  }
+}
+
+bool TPosixFolderScanner::PrepareSubfolder(const TListing& Parent, std::size_t SubIndex,
+                                           const WideString& Path, TListing& Child) {
+  (void)Path;
+  try {
+    const auto* Raw = static_cast<const TRawListing*>(Parent.State.get());
+    if (!Raw || !Raw->Opened || !Raw->Fd || SubIndex >= Raw->Subfolders.size()) return false;
+    const TChild& Sub = Raw->Subfolders[SubIndex];
+    // A link is judged by what it leads to when the walk reaches it, never before.
+    if (Sub.Kind != TChildKind::Plain) return false;
+    if (!Child.State) Child.State = std::make_unique<TRawListing>();
+    auto& Next = static_cast<TRawListing&>(*Child.State);
+    Next.Name.assign(Raw->Names, Sub.NameOffset, Sub.NameLength);
+    Next.Kind = TChildKind::Plain;
+    Next.Parent = Raw->Fd;
+    Next.Prepared = true;
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
 void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_t& Count,
                                   char* Buffer) const {
-  const int Fd = Raw.Fd.Get();
+  const int Fd = Raw.Fd->Get();
   int32_t I = 0;
   for (;;) {
     const long Read = ::syscall(SYS_getdents64, Fd, Buffer, BufferSize);
@@ -382,6 +424,7 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
         TFileItem& Item = Items[static_cast<std::size_t>(I)];
         const std::size_t NameLength = std::strlen(Name);
         NarrowToWide(std::string_view(Name, NameLength), Item.Name);
+        Item.Wanted = -1;
         TChildKind Kind = TChildKind::Plain;
         if (Type == DT_DIR) {
           SetFolder(Item, FILE_ATTRIBUTE_DIRECTORY_BIT);
@@ -419,7 +462,7 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
 
 bool TPosixFolderScanner::Admit(TLevel& Level, const TChild* Child, TRawListing& Raw) {
   if (!Raw.Error.empty()) FError = Raw.Error;
-  Level.Fd = std::make_shared<TUniqueFd>(std::move(Raw.Fd));
+  Level.Fd = std::move(Raw.Fd);
   FCurrentFd = Level.Fd->Get();
   Level.SeenDot = Raw.SeenDot;
   Level.DotInode = Raw.DotInode;

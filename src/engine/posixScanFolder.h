@@ -82,7 +82,10 @@ class TPosixFolderScanner final : public TFolderScanner {
   bool CanReadAhead() const override { return true; }
   void PrepareReadAhead(const WideString& Path, TListing& Listing) override;
   void ReadAhead(const WideString& Path, TListing& Listing) override;
-  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  void CompleteAhead(TListing& Listing, TFileItem& Item) override;
+  bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex, const WideString& Path,
+                        TListing& Child) override;
+  bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                    int32_t& Count) override;
 
  private:
@@ -112,7 +115,7 @@ class TPosixFolderScanner final : public TFolderScanner {
     std::shared_ptr<TUniqueFd> Parent;
     std::string Name;
     TChildKind Kind = TChildKind::Plain;
-    TUniqueFd Fd;
+    std::shared_ptr<TUniqueFd> Fd;  // shared with the subfolders read ahead below it
     bool Opened = false;
     bool ViaParent = false;  // opened (or tried) relative to the parent's descriptor
     bool SeenDot = false;

@@ -3,6 +3,7 @@
 // (FindFirstFileW on Windows, getdents through readdir on POSIX systems).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,6 +28,9 @@ struct TFileItem {
   // What the entry is, as the listing tells it (links followed; a link whose target is missing
   // is Missing). Windows lists folders and files only.
   TEntryKind Kind = TEntryKind::File;
+  // Whether the walk's owner wants the entry (a hit), when a listing thread asked already
+  // (TStructScanner::IsWanted): 1 or 0; -1 when nobody asked. Listers set -1.
+  int8_t Wanted = -1;
 };
 
 using TFileItemList = std::vector<TFileItem>;
@@ -102,13 +106,36 @@ class TFolderScanner {
     (void)Path;
     Listing.Count = 0;
   }
+  // After ReadAhead, on the same listing thread: what CompleteItem would do for Item, a record
+  // of Listing, so that the walking thread need not (its size, read through the listing's own
+  // folder). The default leaves it to CompleteItem. Never throws.
+  virtual void CompleteAhead(TListing& Listing, TFileItem& Item) {
+    (void)Listing;
+    (void)Item;
+  }
+  // After ReadAhead of Parent, on the same listing thread: prepares Child to be read ahead as
+  // the subfolder Path, the SubIndex-th folder among Parent's records, so that ReadAhead opens it
+  // as the walk would (relative to the folder Parent read). False when that subfolder must not be
+  // read ahead before the walk reaches it (a link: what it leads to is for the walk to judge).
+  // The default reads it by its path. Never throws.
+  virtual bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex,
+                                const WideString& Path, TListing& Child) {
+    (void)Parent;
+    (void)SubIndex;
+    (void)Path;
+    (void)Child;
+    return true;
+  }
   // Takes the listing of Path made by ReadAhead as the folder's listing: its records go to
   // Items (swapped, so that Listing keeps records to reuse), Count is set, and ListError and
-  // CompleteItem answer for it, as after ListFolder. Never throws.
-  virtual void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  // CompleteItem answer for it, as after ListFolder. True when the records are those read ahead;
+  // false when the folder was listed afresh (then the subfolders read ahead below it are not
+  // taken). Never throws.
+  virtual bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                            int32_t& Count) {
     (void)Listing;
     ListFolder(Path, Items, Count);
+    return false;
   }
 };
 

@@ -110,6 +110,7 @@ void FillFileItem(const WIN32_FIND_DATAW& Data, TFileItem& Item) {
   SetName(Data, Item);
   Item.IsDirectory = (Item.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   Item.Kind = Item.IsDirectory ? TEntryKind::Folder : TEntryKind::File;
+  Item.Wanted = -1;
   Item.Size = static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) |
                                    static_cast<uint64_t>(Data.nFileSizeLow));
 }

@@ -70,12 +70,13 @@ class TScriptedScanner : public TFolderScanner {
     if (!Listing.State) Listing.State = std::make_unique<TError>();
     Play(Path, Listing.Items, Listing.Count, static_cast<TError&>(*Listing.State).Text);
   }
-  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                    int32_t& Count) override {
     Listed.push_back(Path);
     Items.swap(Listing.Items);
     Count = Listing.Count;
     FError = static_cast<TError&>(*Listing.State).Text;
+    return true;
   }
 
   std::mutex ReadAheadLock;
@@ -103,6 +104,7 @@ class TScriptedScanner : public TFolderScanner {
       if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
       TFileItem& Item = Items[static_cast<std::size_t>(Count++)];
       Item.Name = Entry.Name;
+      Item.Wanted = -1;
       Item.IsDirectory = Entry.IsDirectory;
       Item.Kind = Entry.IsDirectory ? TEntryKind::Folder : TEntryKind::File;
       Item.Attributes = Entry.Attributes | (Entry.IsDirectory ? FILE_ATTRIBUTE_DIRECTORY_BIT : 0);

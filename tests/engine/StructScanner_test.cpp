@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/ReadAhead.h"
 #include "engine/ScriptedScanner.h"
 #include "engine/SearchThread.h"
 #include "engine/TempTree.h"
@@ -171,7 +172,7 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
     const TWalkResult One = Walk(Script, {"R", "R"}, StopAt);
     ASSERT_GT(One.Visits.size(), 20u);
     ASSERT_FALSE(One.Errors.empty());
-    for (int Threads : {2, 3, 8}) {
+    for (int Threads : {2, 3, 8, 64}) {
       for (unsigned Seed : {0u, 1u, 2u}) {
         SCOPED_TRACE(std::to_string(Threads) + " threads, delays " + std::to_string(Seed) +
                      (StopAt.empty() ? "" : ", stopped"));
@@ -198,6 +199,120 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
   }
   // The listing threads took part (whether a given run let them is up to the scheduler).
   EXPECT_GT(ReadAhead, 0u);
+}
+
+// Listing threads do not wait for the walker to queue a folder: a folder they list makes the
+// requests of its subfolders, so they reach far below the walker's position (here while the
+// walker is still held at the root) and hand the listings over in walk order all the same.
+TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
+  const auto Script = BushyScript();
+  const WideString Deep = JoinPath(JoinPath(P(u"R", u"d0"), u"d1"), u"d2");  // three levels down
+  ASSERT_EQ(Script.count(Deep), 1u);
+  const TWalkResult One = Walk(Script, {"R"});
+  auto Lister = std::make_unique<TScriptedScanner>();
+  Lister->Folders = Script;
+  Lister->ReadAheadAllowed = true;
+  TScriptedScanner& Scripted = *Lister;
+  TStructScanner Walker(std::move(Lister));
+  Walker.Roots() = {"R"};
+  Walker.SetListingThreads(3);
+  bool ReachedDeep = false;
+  std::vector<WideString> Visited;
+  Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
+    Visited.push_back(Sender.CurrentFolder());
+    if (Visited.size() != 1) return;
+    // Held at the root until the listing threads have read the deep folder (or long enough to
+    // tell that they never will).
+    for (int Round = 0; Round < 10000 && !ReachedDeep; ++Round) {
+      {
+        std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
+        for (const WideString& Path : Scripted.ReadAheadListed)
+          ReachedDeep = ReachedDeep || Path == Deep;
+      }
+      if (!ReachedDeep) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  Walker.Run();
+  EXPECT_TRUE(ReachedDeep);
+  std::vector<WideString> Expected;
+  for (const TVisit& Visit : One.Visits)
+    Expected.push_back(Visit.Folder);
+  EXPECT_EQ(Visited, Expected);
+}
+
+// However far the listing threads could go, they hold no more than the caps: with the walker held
+// at the root of a wide tree, the listings made stop at the request cap.
+TEST(TStructScanner, ListingsHeldAheadAreCapped) {
+  std::map<WideString, TScriptFolder> Script;
+  TScriptFolder& Root = Script[P(u"R")];
+  for (int I = 0; I < 600; ++I) {
+    WideString Name = u"d";
+    Name += NarrowToWide(std::to_string(I));
+    Root.Entries.push_back(FolderEntry(Name));
+    Script[JoinPath(P(u"R"), Name)].Entries = {FileEntry(u"f"), FolderEntry(u"e")};
+    Script[JoinPath(JoinPath(P(u"R"), Name), u"e")].Entries = {FileEntry(u"g")};
+  }
+  const TWalkResult One = Walk(Script, {"R"});
+  auto Lister = std::make_unique<TScriptedScanner>();
+  Lister->Folders = Script;
+  Lister->ReadAheadAllowed = true;
+  TScriptedScanner& Scripted = *Lister;
+  TStructScanner Walker(std::move(Lister));
+  Walker.Roots() = {"R"};
+  Walker.SetListingThreads(4);
+  std::size_t HeldAtRoot = 0;
+  std::vector<WideString> Visited;
+  Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
+    Visited.push_back(Sender.CurrentFolder());
+    if (Visited.size() != 1) return;
+    // Held until the listing threads have stopped for a while (or for long enough).
+    std::size_t Last = 0;
+    for (int Quiet = 0, Round = 0; Quiet < 50 && Round < 5000; ++Round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
+      Quiet = Scripted.ReadAheadListed.size() == Last ? Quiet + 1 : 0;
+      Last = Scripted.ReadAheadListed.size();
+    }
+    HeldAtRoot = Last;
+  };
+  Walker.Run();
+  EXPECT_GT(HeldAtRoot, 10u);
+  // The root's own listing, and at most the cap's worth of requests, each listed once.
+  EXPECT_LE(HeldAtRoot, TReadAhead::MaxRequests + 1);
+  std::vector<WideString> Expected;
+  for (const TVisit& Visit : One.Visits)
+    Expected.push_back(Visit.Folder);
+  EXPECT_EQ(Visited, Expected);
+}
+
+// By default the walk starts on the walking thread alone; when listings turn slow (a cold disk, a
+// share), listing threads join in mid-walk, and the walk stays that of one thread.
+TEST(TStructScanner, SlowListingsBringListingThreadsInMidWalk) {
+  const auto Script = BushyScript();
+  const TWalkResult One = Walk(Script, {"R", "R"});
+  for (bool Slow : {false, true}) {
+    SCOPED_TRACE(Slow ? "slow listings" : "fast listings");
+    auto Delay = [Slow](TScriptedScanner& Lister) {
+      Lister.ReadAheadAllowed = true;
+      if (Slow)
+        Lister.BeforeList = [](const WideString&) {
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+    };
+    const TWalkResult Default = Walk(Script, {"R", "R"}, {}, 0, Delay);
+    ASSERT_EQ(Default.Visits.size(), One.Visits.size());
+    for (std::size_t I = 0; I < One.Visits.size(); ++I) {
+      EXPECT_EQ(Default.Visits[I].Folder, One.Visits[I].Folder);
+      EXPECT_EQ(Default.Visits[I].FullPaths, One.Visits[I].FullPaths);
+      EXPECT_EQ(Default.Visits[I].Progress, One.Visits[I].Progress);
+    }
+    EXPECT_EQ(Default.Errors, One.Errors);
+    std::lock_guard<std::mutex> Lock(Default.Lister->ReadAheadLock);
+    if (Slow)
+      EXPECT_FALSE(Default.Lister->ReadAheadListed.empty());
+    else
+      EXPECT_TRUE(Default.Lister->ReadAheadListed.empty());
+  }
 }
 
 TEST(TStructScanner, StopRaisedByTheCallbackEndsTheWalkAfterThatFolder) {

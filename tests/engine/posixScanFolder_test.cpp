@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <fstream>
@@ -444,10 +445,10 @@ TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
   EXPECT_TRUE(DirectoryExistsNarrow(WideToNarrow(Deep.Folder())));
 }
 
-// The platform lister with a hook that runs on the walking thread right before a folder is
-// opened: in ListFolder, or in PrepareReadAhead before a listing thread may open it. A test
-// changes the tree there, between the moment the parent was listed and the moment the folder
-// is opened.
+// The platform lister with a hook that runs right before a folder is opened: in ListFolder, in
+// PrepareReadAhead before a listing thread may open it (both on the walking thread), or in
+// PrepareSubfolder (on a listing thread). A test changes the tree there, between the moment the
+// parent was listed and the moment the folder is opened.
 class TChangingLister final : public TFolderScanner {
  public:
   explicit TChangingLister(std::function<void(const WideString&)> BeforeOpen)
@@ -467,9 +468,14 @@ class TChangingLister final : public TFolderScanner {
   void ReadAhead(const WideString& Path, TListing& Listing) override {
     FInner->ReadAhead(Path, Listing);
   }
-  void TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+  bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex, const WideString& Path,
+                        TListing& Child) override {
+    FBeforeOpen(Path);
+    return FInner->PrepareSubfolder(Parent, SubIndex, Path, Child);
+  }
+  bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
                    int32_t& Count) override {
-    FInner->TakeListing(Path, Listing, Items, Count);
+    return FInner->TakeListing(Path, Listing, Items, Count);
   }
 
  private:
@@ -508,10 +514,9 @@ TEST(PosixSearch, ALinkSwappedBeforeItIsOpenedIsJudgedByWhatItOpens) {
       ::unlink(Outer.Narrow("root/l").c_str());
       Link(Outer, Outer.Narrow("elsewhere").c_str(), "root/l");
       const WideString LinkPath = Outer.Wide("root/l");
-      bool Swapped = false;
+      std::atomic<bool> Swapped{false};
       auto Lister = std::make_unique<TChangingLister>([&](const WideString& Path) {
-        if (Path != LinkPath || Swapped) return;
-        Swapped = true;
+        if (Path != LinkPath || Swapped.exchange(true)) return;
         const NarrowString Temp = Outer.Narrow("root/l.new");
         ASSERT_EQ(::symlink(C.NewTarget.c_str(), Temp.c_str()), 0);
         ASSERT_EQ(::rename(Temp.c_str(), Outer.Narrow("root/l").c_str()), 0);
