@@ -201,13 +201,11 @@ TEST(TStructScanner, ListingAheadGivesTheSameWalk) {
   EXPECT_GT(ReadAhead, 0u);
 }
 
-// Listing threads do not wait for the walker to queue a folder: a folder they list makes the
-// requests of its subfolders, so they reach far below the walker's position (here while the
-// walker is still held at the root) and hand the listings over in walk order all the same.
-TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
-  const auto Script = BushyScript();
-  const WideString Deep = JoinPath(JoinPath(P(u"R", u"d0"), u"d1"), u"d2");  // three levels down
-  ASSERT_EQ(Script.count(Deep), 1u);
+// Walks Script from the root R with Threads threads, holding the walker in the root's OnFolder
+// call until Held (asked about the paths read ahead so far, every millisecond) answers true, or
+// for Rounds milliseconds at the most; then checks that the walk is the one-thread walk.
+void WalkHeldAtRoot(const std::map<WideString, TScriptFolder>& Script, int Threads, int Rounds,
+                    const std::function<bool(const std::vector<WideString>& ReadAhead)>& Held) {
   const TWalkResult One = Walk(Script, {"R"});
   auto Lister = std::make_unique<TScriptedScanner>();
   Lister->Folders = Script;
@@ -215,29 +213,39 @@ TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
   TScriptedScanner& Scripted = *Lister;
   TStructScanner Walker(std::move(Lister));
   Walker.Roots() = {"R"};
-  Walker.SetListingThreads(3);
-  bool ReachedDeep = false;
+  Walker.SetListingThreads(Threads);
   std::vector<WideString> Visited;
   Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
     Visited.push_back(Sender.CurrentFolder());
     if (Visited.size() != 1) return;
-    // Held at the root until the listing threads have read the deep folder (or long enough to
-    // tell that they never will).
-    for (int Round = 0; Round < 10000 && !ReachedDeep; ++Round) {
+    for (int Round = 0; Round < Rounds; ++Round) {
       {
         std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
-        for (const WideString& Path : Scripted.ReadAheadListed)
-          ReachedDeep = ReachedDeep || Path == Deep;
+        if (Held(Scripted.ReadAheadListed)) break;
       }
-      if (!ReachedDeep) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
   Walker.Run();
-  EXPECT_TRUE(ReachedDeep);
   std::vector<WideString> Expected;
   for (const TVisit& Visit : One.Visits)
     Expected.push_back(Visit.Folder);
   EXPECT_EQ(Visited, Expected);
+}
+
+// Listing threads do not wait for the walker to queue a folder: a folder they list makes the
+// requests of its subfolders, so they reach far below the walker's position (here while the
+// walker is still held at the root) and hand the listings over in walk order all the same.
+TEST(TStructScanner, ListingThreadsReadTheWholeTreeAheadOfTheWalker) {
+  const auto Script = BushyScript();
+  const WideString Deep = JoinPath(JoinPath(P(u"R", u"d0"), u"d1"), u"d2");  // three levels down
+  ASSERT_EQ(Script.count(Deep), 1u);
+  bool ReachedDeep = false;
+  WalkHeldAtRoot(Script, 3, 10000, [&](const std::vector<WideString>& ReadAhead) {
+    ReachedDeep = std::find(ReadAhead.begin(), ReadAhead.end(), Deep) != ReadAhead.end();
+    return ReachedDeep;
+  });
+  EXPECT_TRUE(ReachedDeep);
 }
 
 // However far the listing threads could go, they hold no more than the caps: with the walker held
@@ -252,37 +260,17 @@ TEST(TStructScanner, ListingsHeldAheadAreCapped) {
     Script[JoinPath(P(u"R"), Name)].Entries = {FileEntry(u"f"), FolderEntry(u"e")};
     Script[JoinPath(JoinPath(P(u"R"), Name), u"e")].Entries = {FileEntry(u"g")};
   }
-  const TWalkResult One = Walk(Script, {"R"});
-  auto Lister = std::make_unique<TScriptedScanner>();
-  Lister->Folders = Script;
-  Lister->ReadAheadAllowed = true;
-  TScriptedScanner& Scripted = *Lister;
-  TStructScanner Walker(std::move(Lister));
-  Walker.Roots() = {"R"};
-  Walker.SetListingThreads(4);
-  std::size_t HeldAtRoot = 0;
-  std::vector<WideString> Visited;
-  Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList&, int32_t, bool&) {
-    Visited.push_back(Sender.CurrentFolder());
-    if (Visited.size() != 1) return;
-    // Held until the listing threads have stopped for a while (or for long enough).
-    std::size_t Last = 0;
-    for (int Quiet = 0, Round = 0; Quiet < 50 && Round < 5000; ++Round) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::lock_guard<std::mutex> Lock(Scripted.ReadAheadLock);
-      Quiet = Scripted.ReadAheadListed.size() == Last ? Quiet + 1 : 0;
-      Last = Scripted.ReadAheadListed.size();
-    }
-    HeldAtRoot = Last;
-  };
-  Walker.Run();
-  EXPECT_GT(HeldAtRoot, 10u);
+  // Held until the listing threads have stopped for a while (or for long enough).
+  std::size_t Last = 0;
+  int Quiet = 0;
+  WalkHeldAtRoot(Script, 4, 5000, [&](const std::vector<WideString>& ReadAhead) {
+    Quiet = ReadAhead.size() == Last ? Quiet + 1 : 0;
+    Last = ReadAhead.size();
+    return Quiet >= 50;
+  });
+  EXPECT_GT(Last, 10u);
   // The root's own listing, and at most the cap's worth of requests, each listed once.
-  EXPECT_LE(HeldAtRoot, TReadAhead::MaxRequests + 1);
-  std::vector<WideString> Expected;
-  for (const TVisit& Visit : One.Visits)
-    Expected.push_back(Visit.Folder);
-  EXPECT_EQ(Visited, Expected);
+  EXPECT_LE(Last, TReadAhead::MaxRequests + 1);
 }
 
 // By default the walk starts on the walking thread alone; when listings turn slow (a cold disk, a
