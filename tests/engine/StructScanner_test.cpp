@@ -280,11 +280,12 @@ TEST(TStructScanner, SlowListingsBringListingThreadsInMidWalk) {
   const TWalkResult One = Walk(Script, {"R", "R"});
   for (bool Slow : {false, true}) {
     SCOPED_TRACE(Slow ? "slow listings" : "fast listings");
+    // Milliseconds, not microseconds: some systems round a shorter sleep down to none.
     auto Delay = [Slow](TScriptedScanner& Lister) {
       Lister.ReadAheadAllowed = true;
       if (Slow)
         Lister.BeforeList = [](const WideString&) {
-          std::this_thread::sleep_for(std::chrono::microseconds(300));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
     };
     const TWalkResult Default = Walk(Script, {"R", "R"}, {}, 0, Delay);
