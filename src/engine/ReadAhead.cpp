@@ -12,14 +12,10 @@
 
 namespace {
 
-constexpr std::size_t MaxRequests = TReadAhead::MaxRequests;
-constexpr std::size_t MaxHeldEntries = TReadAhead::MaxHeldEntries;
 // How far past its position the walker looks for queued folders without a request.
 constexpr int32_t RefillReach = 64;
 // A spare request whose record list grew beyond this is freed rather than kept for reuse.
 constexpr std::size_t MaxSpareRecords = 4096;
-constexpr auto SlowListing = TReadAhead::SlowListing;
-constexpr int SlowRunToGrow = TReadAhead::SlowRunToGrow;
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
 // wake-up costs more than that. Only while the threads do not outnumber the cores: a spinning
