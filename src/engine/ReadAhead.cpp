@@ -14,7 +14,9 @@ namespace {
 
 // How far past its position the walker looks for queued folders without a request.
 constexpr int32_t RefillReach = 64;
-// A spare request whose record list grew beyond this is freed rather than kept for reuse.
+// Spare requests kept for reuse, with their records: a few dozen serve the threads' turnover;
+// more would only hold memory. One whose record list grew beyond MaxSpareRecords is freed.
+constexpr std::size_t MaxSpareRequests = 32;
 constexpr std::size_t MaxSpareRecords = 4096;
 // A thread with nothing to do looks again this many times, a short pause in between (about a
 // microsecond), before it sleeps: a small folder lists in a few microseconds, and a sleep with its
@@ -128,7 +130,7 @@ struct TReadAhead::TShared {
   // Under Lock: keeps a request the walker has taken for reuse, unless another still holds it
   // or it holds many records.
   void Recycle(std::shared_ptr<TRequest> Request) {
-    if (!Request || Request.use_count() != 1 || Spare.size() >= MaxRequests ||
+    if (!Request || Request.use_count() != 1 || Spare.size() >= MaxSpareRequests ||
         Request->Listing.Items.capacity() > MaxSpareRecords)
       return;
     Request->Node.reset();
