@@ -115,16 +115,15 @@ struct TReadAhead::TShared {
     Changed();
     return Request;
   }
-  // Under Lock: a request to fill, a spare one (with its records) when there is one.
-  std::shared_ptr<TRequest> NewRequest() {
-    std::shared_ptr<TRequest> Request;
+  // A request to fill: the last of Spare (with its records) when there is one, else a new one.
+  static std::shared_ptr<TRequest> NewRequest(std::vector<std::shared_ptr<TRequest>>& Spare) {
     if (!Spare.empty()) {
-      Request = std::move(Spare.back());
+      std::shared_ptr<TRequest> Request = std::move(Spare.back());
       Spare.pop_back();
-    } else {
-      Request = std::make_shared<TRequest>();
-      Request->Self = Request;
+      return Request;
     }
+    auto Request = std::make_shared<TRequest>();
+    Request->Self = Request;
     return Request;
   }
   // Under Lock: keeps a request the walker has taken for reuse, unless another still holds it
@@ -218,14 +217,7 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
         for (int32_t I = 0; I < Listing.Count && Made < Room; ++I) {
           const TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
           if (!Item.IsDirectory) continue;
-          std::shared_ptr<TRequest> Child;
-          if (!Spare.empty()) {
-            Child = std::move(Spare.back());
-            Spare.pop_back();
-          } else {
-            Child = std::make_shared<TRequest>();
-            Child->Self = Child;
-          }
+          std::shared_ptr<TRequest> Child = TShared::NewRequest(Spare);
           Child->Node = std::make_shared<const TNode>(
               TNode{Request->Node, static_cast<uint32_t>(Sub), Request->Node->Depth + 1});
           Child->Path.assign(Prefix).append(Item.Name);
@@ -424,7 +416,7 @@ bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {
   std::shared_ptr<TRequest> Made;
   {
     std::lock_guard<std::mutex> Lock(FShared->Lock);
-    Made = FShared->NewRequest();
+    Made = TShared::NewRequest(FShared->Spare);  // under the lock: the spares are shared
   }
   Made->Node = std::move(Node);
   Made->Index = Index;
