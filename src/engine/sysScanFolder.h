@@ -1,6 +1,6 @@
 // The folder lister: lists the entries of one folder into reusable TFileItem records.
 // TFolderScanner is the seam; CreateFolderScanner returns the platform's implementation
-// (FindFirstFileW on Windows, getdents through readdir on POSIX systems).
+// (FindFirstFileExW on Windows, getdents on POSIX systems).
 #pragma once
 
 #include <cstddef>

@@ -103,6 +103,88 @@ bool PathWithin(const WideString& Path, const WideString& Root) {
   return Path.size() == Length || Root.back() == u'\\' || Path[Length] == u'\\';
 }
 
+// The system's message for Code, one line without the final period.
+NarrowString SystemMessage(DWORD Code) {
+  NarrowString Message;
+  char* Text = nullptr;
+  const DWORD Length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<char*>(&Text), 0, nullptr);
+  if (Length > 0 && Text) {
+    Message.assign(Text, Length);
+    while (!Message.empty() && (Message.back() == '\n' || Message.back() == '\r' ||
+                                Message.back() == ' ' || Message.back() == '.'))
+      Message.pop_back();
+  }
+  if (Text) ::LocalFree(Text);
+  if (Message.empty()) Message = "Error " + std::to_string(Code);
+  return Message;
+}
+
+// Lists the folder whose "\\?\" path is Long (which ends with a separator: Long is left as
+// it came) into Items from index 0, setting Count, and calls OnFolder(Data, Item, Index) for
+// each subfolder after its record Items[Index] is filled (an exception drops the entry). Error: why
+// the folder was not listed whole; left as it was otherwise.
+template <class TOnFolder>
+void ListLong(WideString& Long, TFileItemList& Items, int32_t& Count, NarrowString& Error,
+              TOnFolder&& OnFolder) {
+  Count = 0;
+  Long.push_back(u'*');
+  WIN32_FIND_DATAW Data;
+  TFindHandle Find(FindFirst(Long, Data));
+  const DWORD FirstError = Find.Valid() ? 0 : ::GetLastError();
+  Long.pop_back();
+  if (!Find.Valid()) {
+    // No entry at all (a drive's empty root) is an empty folder; anything else tells why.
+    if (FirstError != ERROR_FILE_NOT_FOUND) Error = SystemMessage(FirstError);
+    return;
+  }
+  int32_t I = 0;
+  do {
+    if (IsDotOrDotDot(Data.cFileName)) continue;
+    try {
+      if (static_cast<std::size_t>(I) == Items.size()) Items.emplace_back();
+      TFileItem& Item = Items[static_cast<std::size_t>(I)];
+      FillFileItem(Data, Item);
+      // The folder is recorded last, so that the subfolders match the folders among the records.
+      if (Item.IsDirectory) OnFolder(Data, Item, I);
+      ++I;
+    } catch (...) {
+      // This entry alone is dropped.
+    }
+  } while (::FindNextFileW(Find.Get(), &Data));
+  const DWORD Error2 = ::GetLastError();
+  if (Error2 != ERROR_NO_MORE_FILES) Error = SystemMessage(Error2);  // what was listed stays
+  Count = I;
+}
+
+// Ends a "\\?\" folder path with one separator.
+void EndWithSeparator(WideString& Long) {
+  if (Long.empty() || Long.back() != u'\\') Long.push_back(u'\\');
+}
+
+// A listing read ahead: the path it lists and what it found of its subfolders.
+class TWinListing final : public TListingState {
+ public:
+  // The folder's "\\?\" path as the walk forms it (ending with a separator), when Prepared; a
+  // folder not prepared is listed by its text, and LongPath tells what that text named.
+  WideString LongPath;
+  bool Prepared = false;
+  bool Listed = false;  // ReadAhead has run since the last preparation
+  NarrowString Error;
+  // The subfolders among the records, in their order.
+  struct TSub {
+    int32_t Item;  // its record
+    bool IsLink;
+  };
+  std::vector<TSub> Subs;
+};
+
+TWinListing& StateOf(TListing& Listing) {
+  if (!Listing.State) Listing.State = std::make_unique<TWinListing>();
+  return static_cast<TWinListing&>(*Listing.State);
+}
+
 }  // namespace
 
 void FillFileItem(const WIN32_FIND_DATAW& Data, TFileItem& Item) {
@@ -244,39 +326,121 @@ bool TWinFolderScanner::Admit(TLevel& Level, const TChild& Child) {
 
 void TWinFolderScanner::ListLevel(TLevel& Level, TFileItemList& Items, int32_t& Count) {
   if (Level.LongEnd > FLong.size()) FLong.push_back(u'\\');
-  FLong.push_back(u'*');
-  WIN32_FIND_DATAW Data;
-  TFindHandle Find(FindFirst(FLong, Data));
-  const DWORD FirstError = Find.Valid() ? 0 : ::GetLastError();
-  FLong.pop_back();
-  if (!Find.Valid()) {
-    // No entry at all (a drive's empty root) is an empty folder; anything else tells why.
-    if (FirstError != ERROR_FILE_NOT_FOUND) SetError(FirstError);
-    return;
-  }
-  int32_t I = 0;
-  do {
-    if (IsDotOrDotDot(Data.cFileName)) continue;
-    try {
-      if (static_cast<std::size_t>(I) == Items.size()) Items.emplace_back();
-      TFileItem& Item = Items[static_cast<std::size_t>(I)];
-      FillFileItem(Data, Item);
-      if (Item.IsDirectory) {
-        // The child is recorded last, so the subfolders match the folders among the records.
-        const std::size_t Offset = FNames.size();
-        FNames.append(Item.Name);
-        FChildren.push_back(TChild{static_cast<uint32_t>(Offset),
-                                   static_cast<uint32_t>(Item.Name.size()), IsLinkFolder(Data)});
-      }
-      ++I;
-    } catch (...) {
-      // This entry alone is dropped.
-    }
-  } while (::FindNextFileW(Find.Get(), &Data));
-  const DWORD Error = ::GetLastError();
-  if (Error != ERROR_NO_MORE_FILES) SetError(Error);  // stopped short: what was listed stays
-  Count = I;
+  ListLong(FLong, Items, Count, FError,
+           [&](const WIN32_FIND_DATAW& Data, const TFileItem& Item, int32_t) {
+             AddChild(Item, IsLinkFolder(Data));
+           });
   Level.ChildEnd = FChildren.size();
+}
+
+void TWinFolderScanner::AddChild(const TFileItem& Item, bool IsLink) {
+  const std::size_t Offset = FNames.size();
+  FNames.append(Item.Name);
+  FChildren.push_back(
+      TChild{static_cast<uint32_t>(Offset), static_cast<uint32_t>(Item.Name.size()), IsLink});
+}
+
+void TWinFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Listing) {
+  try {
+    TWinListing& State = StateOf(Listing);
+    State.Prepared = false;
+    // The folder's parent is on the walk: the walker requests the subfolders of the folder it is
+    // on and of its ancestors. The parent's "\\?\" path plus the name, as PushLevel forms it.
+    const std::size_t Slash = Path.rfind(PathDelimiter);
+    if (Slash == WideString::npos) return;
+    const std::size_t NameStart = Slash + 1;
+    for (std::size_t L = FDepth; L-- > 0;) {
+      const TLevel& Level = FLevels[L];
+      if (Level.ShownEnd != NameStart || Path.compare(0, NameStart, FShown, 0, NameStart) != 0)
+        continue;
+      if (Level.LongEnd > FLong.size()) return;  // not listed: it has no subfolders
+      State.LongPath.assign(FLong, 0, Level.LongEnd).append(Path, NameStart);
+      EndWithSeparator(State.LongPath);
+      State.Prepared = true;
+      return;
+    }
+  } catch (...) {
+    // Listed by its text, then.
+  }
+}
+
+void TWinFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
+  Listing.Count = 0;
+  try {
+    TWinListing& State = StateOf(Listing);
+    State.Error.clear();
+    State.Subs.clear();
+    if (!State.Prepared) {
+      WideString Prefix;
+      FolderPrefix(Path, Prefix);
+      State.LongPath = LongPathForm(Prefix);
+      EndWithSeparator(State.LongPath);
+    }
+    State.Prepared = false;
+    State.Listed = true;
+    ListLong(State.LongPath, Listing.Items, Listing.Count, State.Error,
+             [&](const WIN32_FIND_DATAW& Data, const TFileItem&, int32_t Index) {
+               State.Subs.push_back({Index, IsLinkFolder(Data)});
+             });
+  } catch (...) {
+    // Out of memory: the walker lists the folder itself (TakeListing finds no state).
+    Listing.State.reset();
+    Listing.Count = 0;
+  }
+}
+
+bool TWinFolderScanner::PrepareSubfolder(const TListing& Parent, std::size_t SubIndex,
+                                         const WideString& Path, TListing& Child) {
+  (void)Path;
+  try {
+    const auto* Listed = static_cast<const TWinListing*>(Parent.State.get());
+    if (!Listed || !Listed->Listed || SubIndex >= Listed->Subs.size()) return false;
+    // A link is judged by the walk when it reaches it, never before.
+    const TWinListing::TSub& Sub = Listed->Subs[SubIndex];
+    if (Sub.IsLink) return false;
+    TWinListing& State = StateOf(Child);
+    State.LongPath.assign(Listed->LongPath)
+        .append(Parent.Items[static_cast<std::size_t>(Sub.Item)].Name);
+    EndWithSeparator(State.LongPath);
+    State.Prepared = true;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TWinFolderScanner::TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                                    int32_t& Count) {
+  Count = 0;
+  FError.clear();
+  try {
+    TChild Child{};
+    const bool IsChild = EnterFolder(Path, Child);
+    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+    auto* State = static_cast<TWinListing*>(Listing.State.get());
+    if (IsChild && !Admit(Level, Child)) return false;
+    // The records serve only when listed from the very path the walk forms of the folder (a
+    // folder listed by its text may have been another: "dup." names "dup" there).
+    if (Level.LongEnd > FLong.size()) FLong.push_back(u'\\');
+    const bool Same = State && State->Listed && State->LongPath.size() == Level.LongEnd &&
+                      std::u16string_view(FLong).substr(0, Level.LongEnd) == State->LongPath;
+    if (!Same) {
+      ListLevel(Level, Items, Count);
+      return false;
+    }
+    State->Listed = false;
+    Items.swap(Listing.Items);
+    Count = Listing.Count;
+    Listing.Count = 0;
+    FError = State->Error;
+    for (const TWinListing::TSub& Sub : State->Subs)
+      AddChild(Items[static_cast<std::size_t>(Sub.Item)], Sub.IsLink);
+    Level.ChildEnd = FChildren.size();
+    return true;
+  } catch (...) {
+    // Out of memory for the walk's own state: what was listed stays.
+    return false;
+  }
 }
 
 bool TWinFolderScanner::IsAncestor(const TFileId& Id, std::size_t Depth) {
@@ -309,18 +473,7 @@ bool TWinFolderScanner::TargetInsideRoots(HANDLE Target) {
 }
 
 void TWinFolderScanner::SetError(DWORD Code) {
-  char* Text = nullptr;
-  const DWORD Length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, Code, 0, reinterpret_cast<char*>(&Text), 0, nullptr);
-  if (Length > 0 && Text) {
-    FError.assign(Text, Length);
-    while (!FError.empty() && (FError.back() == '\n' || FError.back() == '\r' ||
-                               FError.back() == ' ' || FError.back() == '.'))
-      FError.pop_back();
-  }
-  if (Text) ::LocalFree(Text);
-  if (FError.empty()) FError = "Error " + std::to_string(Code);
+  FError = SystemMessage(Code);
 }
 
 std::unique_ptr<TFolderScanner> CreateFolderScanner() {

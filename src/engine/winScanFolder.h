@@ -35,7 +35,16 @@
 // root, which starts the link guard anew. It keeps, per level of the walk, offsets into one path
 // buffer and the level's subfolders, so the work per folder stays linear in the path's length.
 //
-// One thread at a time.
+// Listing ahead. Listing threads list folders by their "\\?\" paths, formed as the walk forms
+// them: a requested subfolder's from its parent's on the walk (PrepareReadAhead) or from the
+// listing that found it (PrepareSubfolder), a root's from its text. Subfolders that are links are
+// never read ahead from a listing: the walk judges them first. TakeListing applies the link
+// guard on the walking thread, in walk order, and takes the records only when they were listed
+// from the very path ListFolder would list; else it lists the folder itself. So the walk is the
+// same with listing threads as without.
+//
+// ListFolder, BeginWalk, PrepareReadAhead and TakeListing on the walking thread; ReadAhead and
+// PrepareSubfolder on any thread, touching only the listing they are given.
 #pragma once
 
 #include <windows.h>
@@ -52,6 +61,14 @@ class TWinFolderScanner final : public TFolderScanner {
   void BeginWalk(const std::vector<WideString>& Roots) override;
   void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override;
   const NarrowString& ListError() const override { return FError; }
+
+  bool CanReadAhead() const override { return true; }
+  void PrepareReadAhead(const WideString& Path, TListing& Listing) override;
+  void ReadAhead(const WideString& Path, TListing& Listing) override;
+  bool PrepareSubfolder(const TListing& Parent, std::size_t SubIndex, const WideString& Path,
+                        TListing& Child) override;
+  bool TakeListing(const WideString& Path, TListing& Listing, TFileItemList& Items,
+                   int32_t& Count) override;
 
  private:
   struct TFileId {
@@ -96,6 +113,8 @@ class TWinFolderScanner final : public TFolderScanner {
   bool Admit(TLevel& Level, const TChild& Child);
   // Lists the folder of Level (the top) into Items and records its subfolders.
   void ListLevel(TLevel& Level, TFileItemList& Items, int32_t& Count);
+  // Records a subfolder of the level being listed, named as Item.
+  void AddChild(const TFileItem& Item, bool IsLink);
   // True when Id names one of the first Depth levels of the walk.
   bool IsAncestor(const TFileId& Id, std::size_t Depth);
   bool TargetInsideRoots(HANDLE Target);

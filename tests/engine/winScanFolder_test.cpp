@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -388,6 +389,34 @@ const TLinkCase LinkCases[] = {
      {}},
 };
 
+struct TWalkResult {
+  std::vector<WideString> Hits;  // in the order found
+  std::vector<std::pair<NarrowString, NarrowString>> Errors;
+};
+
+// A search with Threads listing threads (0: the default), to its end.
+TWalkResult Walk(const TStringList& Names, const TStringList& Roots, int Threads) {
+  TSearchThread Search;
+  Search.KeepListErrors(true);
+  Search.SetListingThreads(Threads);
+  TWalkResult Result;
+  if (!Search.Start(Names, Roots)) {
+    ADD_FAILURE() << "the search did not start";
+    return Result;
+  }
+  while (Search.IsRunning())
+    std::this_thread::sleep_for(1ms);
+  for (int32_t I = 0; I < Search.FoundCount(); ++I)
+    Result.Hits.push_back(Search.GetFound(I)->FullPath);
+  for (int32_t I = 0; I < Search.ListErrorCount(); ++I) {
+    WideString Path;
+    NarrowString Reason;
+    EXPECT_TRUE(Search.GetListError(I, Path, Reason));
+    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
+  }
+  return Result;
+}
+
 class WinLinks : public ::testing::TestWithParam<TLinkKind> {};
 
 TEST_P(WinLinks, EveryEntryOnceAndEveryLoopEnds) {
@@ -413,15 +442,16 @@ TEST_P(WinLinks, EveryEntryOnceAndEveryLoopEnds) {
     for (const char* Root : Case.Roots)
       Roots.push_back(Trees.Narrow(Root));
 
-    TSearchThread Search;
-    Search.KeepListErrors(true);
-    ASSERT_TRUE(Search.Start(TStringList(Names.begin(), Names.end()), Roots));
-    while (Search.IsRunning())
-      std::this_thread::sleep_for(1ms);
+    // The walk with listing threads is the walk of one thread: the same hits in the same order,
+    // the same errors.
+    const TWalkResult One = Walk(TStringList(Names.begin(), Names.end()), Roots, 1);
+    for (const int Threads : {0, 4}) {
+      const TWalkResult Many = Walk(TStringList(Names.begin(), Names.end()), Roots, Threads);
+      EXPECT_EQ(Many.Hits, One.Hits) << Threads << " threads";
+      EXPECT_EQ(Many.Errors, One.Errors) << Threads << " threads";
+    }
 
-    std::multiset<WideString> Found;
-    for (int32_t I = 0; I < Search.FoundCount(); ++I)
-      Found.insert(Search.GetFound(I)->FullPath);
+    std::multiset<WideString> Found(One.Hits.begin(), One.Hits.end());
     for (const char* Hit : Case.Hits) {
       bool Matched = false;
       for (std::string_view Choice : Split(Hit, '|')) {
@@ -436,13 +466,9 @@ TEST_P(WinLinks, EveryEntryOnceAndEveryLoopEnds) {
     for (const WideString& Extra : Found)
       ADD_FAILURE() << "found as well: " << WideToNarrow(Extra);
 
-    std::multiset<std::pair<NarrowString, NarrowString>> Errors, Expected;
-    for (int32_t I = 0; I < Search.ListErrorCount(); ++I) {
-      WideString Path;
-      NarrowString Reason;
-      ASSERT_TRUE(Search.GetListError(I, Path, Reason));
-      Errors.emplace(WideToNarrow(Path), Reason);
-    }
+    std::multiset<std::pair<NarrowString, NarrowString>> Errors(One.Errors.begin(),
+                                                                One.Errors.end()),
+        Expected;
     for (const char* Loop : Case.Loops)
       Expected.emplace(Trees.Narrow(Loop), "File system loop detected");
     EXPECT_EQ(Errors, Expected);
@@ -535,11 +561,79 @@ TEST(WinLister, LongPathForm) {
     EXPECT_EQ(LongPathForm(C.Path), C.Long) << WideToNarrow(C.Path);
 }
 
+// Listing ahead, as the walker drives it: a root read by its text, a subfolder prepared from its
+// parent on the walk, one prepared from the listing that found it, and one read by its text. The
+// records are taken only when they were listed from the path the walk forms: "dup." read by its
+// text names "dup", so the lister lists "dup." itself. Each file holds its folder's name, so its
+// size tells which folder was listed.
+TEST(WinLister, ReadAheadTakesOnlyTheFolderTheWalkNames) {
+  TempTree Tree;
+  struct TRemove {
+    const TempTree& Tree;
+    ~TRemove() { RemoveTree(Tree.Root()); }
+  } Remove{Tree};
+  for (const char* Folder : {"dup.", "dup", "dup./inner", "x "}) {
+    MakeFolder(Tree.Path(Folder));
+    MakeFile(Tree.Path(std::string(Folder) + "/f"), Folder);
+  }
+  const auto SizeOf = [](const TFileItemList& Items, int32_t Count, std::u16string_view Name) {
+    for (int32_t I = 0; I < Count; ++I)
+      if (Items[static_cast<std::size_t>(I)].Name == Name)
+        return Items[static_cast<std::size_t>(I)].Size;
+    return int64_t{-1};
+  };
+  TWinFolderScanner Lister;
+  ASSERT_TRUE(Lister.CanReadAhead());
+  const WideString Root = Tree.Wide();
+  Lister.BeginWalk({Root});
+  TFileItemList Items;
+  int32_t Count = 0;
+
+  TListing RootListing;
+  Lister.ReadAhead(Root, RootListing);
+  ASSERT_TRUE(Lister.TakeListing(Root, RootListing, Items, Count));
+  ASSERT_EQ(Count, 3);  // "dup.", "dup", "x " in the listing's order
+
+  // The walk goes on in the listing's order: "dup." read by its text, the others prepared from
+  // their parent on the walk.
+  std::vector<WideString> Order;
+  for (int32_t I = 0; I < Count; ++I)
+    Order.push_back(Items[static_cast<std::size_t>(I)].Name);
+  for (const WideString& Name : Order) {
+    SCOPED_TRACE(WideToNarrow(Name));
+    const WideString Path = ConcatWide({Root, u"\\", Name});
+    TListing Listing;
+    const bool ByText = Name == u"dup.";
+    if (!ByText) Lister.PrepareReadAhead(Path, Listing);
+    Lister.ReadAhead(Path, Listing);
+    EXPECT_EQ(Lister.TakeListing(Path, Listing, Items, Count), !ByText);
+    EXPECT_EQ(SizeOf(Items, Count, u"f"), static_cast<int64_t>(WideToNarrow(Name).size()));
+  }
+
+  // A listing thread prepares the subfolders it finds from its own listing: "dup." and, below
+  // it, "inner" are read as themselves.
+  TListing Parent, Child, Grandchild;
+  Lister.ReadAhead(Root, Parent);
+  std::size_t Sub = 0;
+  for (int32_t I = 0; I < Parent.Count && Parent.Items[static_cast<std::size_t>(I)].Name != u"dup.";
+       ++I)
+    Sub += Parent.Items[static_cast<std::size_t>(I)].IsDirectory ? 1 : 0;
+  const WideString Dup = ConcatWide({Root, u"\\dup."});
+  ASSERT_TRUE(Lister.PrepareSubfolder(Parent, Sub, Dup, Child));
+  Lister.ReadAhead(Dup, Child);
+  EXPECT_EQ(SizeOf(Child.Items, Child.Count, u"f"), 4);
+  ASSERT_TRUE(Lister.PrepareSubfolder(Child, 0, ConcatWide({Dup, u"\\inner"}), Grandchild));
+  Lister.ReadAhead(ConcatWide({Dup, u"\\inner"}), Grandchild);
+  EXPECT_EQ(SizeOf(Grandchild.Items, Grandchild.Count, u"f"), 10);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The search
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
+std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
+                                   int Threads = 1) {
   TSearchThread Search;
+  Search.SetListingThreads(Threads);
   EXPECT_TRUE(Search.Start(Names, Folders));
   while (Search.IsRunning())
     std::this_thread::sleep_for(1ms);
@@ -547,6 +641,59 @@ std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& 
   for (int32_t I = 0; I < Search.FoundCount(); ++I)
     Result.push_back(*Search.GetFound(I));
   return Result;
+}
+
+std::vector<std::pair<WideString, int64_t>> PathsAndSizes(const std::vector<TFileFound>& Found) {
+  std::vector<std::pair<WideString, int64_t>> Result;
+  for (const TFileFound& Hit : Found)
+    Result.emplace_back(Hit.FullPath, Hit.Size);
+  return Result;
+}
+
+// Listing threads read a tree of a few hundred folders ahead of the walk: folders named outside
+// the code page, "dup." beside "dup", a link out of the root (walked) and one back into it (not
+// walked); the hits, their sizes and their order are those of the one-thread walk.
+TEST(WinSearch, ListingThreadsKeepTheWalkOrder) {
+  TempTree Tree, Outside;
+  struct TRemove {
+    const TempTree& Tree;
+    ~TRemove() { RemoveTree(Tree.Root()); }
+  } Remove{Tree}, RemoveOutside{Outside};
+  const char* const Level[] = {
+      "\xE6\x97\xA5\xE6\x9C\xAC", "dup.", "dup", "\xCE\xA9mega", "x ", "plain"};
+  std::vector<std::string> Folders;
+  for (const char* A : Level) {
+    Folders.push_back(A);
+    for (const char* B : Level) {
+      Folders.push_back(std::string(A) + "/" + B);
+      for (const char* C : Level)
+        Folders.push_back(std::string(A) + "/" + B + "/" + C);
+    }
+  }
+  for (const std::string& Folder : Folders) {
+    MakeFolder(Tree.Path(Folder));
+    MakeFile(Tree.Path(Folder + "/hit"), Folder);
+    MakeFile(Tree.Path(Folder + "/second.txt"), Folder + "!");
+  }
+  MakeFile(Outside.Path("hit"), "outside");
+  // Links of the first kind that works here (a junction on Windows, a Unix link under wine).
+  bool Linked = false;
+  for (const TLinkKind Kind : {TLinkKind::Junction, TLinkKind::Symbolic, TLinkKind::Unix}) {
+    if (!LinkKindUnavailable(Kind).empty()) continue;
+    std::string Why;
+    ASSERT_TRUE(MakeLink(Kind, Tree.Path("plain/out"), Outside.Root(), Why)) << Why;
+    ASSERT_TRUE(MakeLink(Kind, Tree.Path("plain/back"), Tree.Path("dup"), Why)) << Why;
+    Linked = true;
+    break;
+  }
+  if (!Linked) std::cout << "no kind of link works here: the tree has none\n";
+
+  const TStringList Names = {"hit", "second.txt"};
+  const auto One = PathsAndSizes(SearchTree(Names, {Tree.Narrow()}, 1));
+  ASSERT_EQ(One.size(), 2 * Folders.size() + (Linked ? 1 : 0));
+  for (const int Threads : {0, 2, 8})
+    EXPECT_EQ(PathsAndSizes(SearchTree(Names, {Tree.Narrow()}, Threads)), One)
+        << Threads << " threads";
 }
 
 TEST(WinSearch, FoldersOutsideTheCodePageAreWalked) {
