@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Text.h"
 
 namespace {
@@ -48,16 +52,26 @@ inline std::size_t ValidSequenceLength(const unsigned char* P, const unsigned ch
   return 0;
 }
 
-// Index of the first byte >= 0x80 from Start on, eight bytes at a time.
-inline std::size_t AsciiPrefix(const char* Data, std::size_t Size) {
+// Widens the ASCII bytes at the front of Data (Size bytes) into Dest and returns their number:
+// the index of the first byte >= 0x80, or Size. Eight bytes at a time where SSE2 is at hand
+// (x86-64), reading no byte past Size.
+inline std::size_t WidenAscii(const char* Data, std::size_t Size, char16_t* Dest) {
   std::size_t I = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i Zero = _mm_setzero_si128();
   for (; I + 8 <= Size; I += 8) {
-    uint64_t Word;
+    long long Word;
     std::memcpy(&Word, Data + I, 8);
-    if (Word & 0x8080808080808080ull) break;
+    if (static_cast<unsigned long long>(Word) & 0x8080808080808080ull) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest + I),
+                     _mm_unpacklo_epi8(_mm_cvtsi64_si128(Word), Zero));
   }
-  while (I < Size && static_cast<unsigned char>(Data[I]) < 0x80)
-    ++I;
+#endif
+  for (; I < Size; ++I) {
+    const auto Byte = static_cast<unsigned char>(Data[I]);
+    if (Byte >= 0x80) break;
+    Dest[I] = Byte;
+  }
   return I;
 }
 
@@ -85,9 +99,7 @@ void NarrowToWide(std::string_view Text, WideString& Out) {
   // Every byte gives at most one code unit (four bytes give two), so Text.size() units suffice.
   Out.resize(Text.size());
   char16_t* Dest = Out.data();
-  const std::size_t Ascii = AsciiPrefix(Text.data(), Text.size());
-  for (std::size_t I = 0; I < Ascii; ++I)
-    Dest[I] = static_cast<unsigned char>(Text[I]);
+  const std::size_t Ascii = WidenAscii(Text.data(), Text.size(), Dest);
   if (Ascii == Text.size()) return;
 
   const auto* P = reinterpret_cast<const unsigned char*>(Text.data()) + Ascii;

@@ -31,6 +31,11 @@ TEST(PosixText, DecodesUtf8AndEscapesEveryOtherByte) {
       {"\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"},            // a cut four-byte sequence
       {std::string_view("a\0b", 3), std::u16string_view(u"a\0b", 3)},
       {"0123456789abcdef\xE9", u"0123456789abcdef\xDCE9"},  // past the eight-byte fast path
+      {"01234567\xC3\xA4"
+       "01234567",
+       u"01234567\u00E4"
+       "01234567"},                           // at its edge
+      {"0123456\xC3\xA4", u"0123456\u00E4"},  // within its first eight bytes
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(C.Bytes)));
