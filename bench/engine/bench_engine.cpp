@@ -6,14 +6,9 @@
 // temp folder and removed at exit.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +19,7 @@
 #include "engine/HashTypes.h"
 #include "engine/SearchThread.h"
 #include "engine/SearchUtils.h"
+#include "walk/BareWalk.h"
 
 namespace {
 
@@ -179,42 +175,11 @@ const TBenchTree& Tree() {
   return Made;
 }
 
-// The floor: one thread, getdents64 with a 64 KiB buffer, each folder opened by its full path,
-// no matching, links not followed.
+// The floor: the bare walk of bench/walk, on one thread.
 void BM_BareWalk(benchmark::State& State) {
-  alignas(8) static char Buffer[1 << 16];
-  std::vector<std::string> Stack, Children;
   Tree();  // made before the timing starts
-  for (auto _ : State) {
-    uint64_t Entries = 0;
-    Stack.assign(1, Tree().Root());
-    while (!Stack.empty()) {
-      std::string Path = std::move(Stack.back());
-      Stack.pop_back();
-      int Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (Fd < 0) continue;
-      Children.clear();
-      for (;;) {
-        long Size = ::syscall(SYS_getdents64, Fd, Buffer, sizeof Buffer);
-        if (Size <= 0) break;
-        for (long Offset = 0; Offset < Size;) {
-          const char* Record = Buffer + Offset;
-          unsigned short Length;
-          std::memcpy(&Length, Record + 16, sizeof Length);
-          Offset += Length;
-          const char* Name = Record + 19;
-          if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0))) continue;
-          ++Entries;
-          if (static_cast<unsigned char>(Record[18]) == DT_DIR)
-            Children.push_back(Path + '/' + Name);
-        }
-      }
-      ::close(Fd);
-      for (auto It = Children.rbegin(); It != Children.rend(); ++It)
-        Stack.push_back(std::move(*It));
-    }
-    benchmark::DoNotOptimize(Entries);
-  }
+  for (auto _ : State)
+    benchmark::DoNotOptimize(BareWalk({Tree().Root()}).Entries);
 }
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 
