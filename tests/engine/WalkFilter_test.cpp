@@ -134,9 +134,9 @@ bool ExcludedBy(const TFilterCase& Case, const std::vector<WideString>& Parts) {
 // A tree with matches at every depth, in excluded folders, and enough folders that listing
 // threads have a frontier to read ahead.
 void MakeTree(TempTree& Tree) {
-  for (const char* Path :
-       {"hit", "skip", "a/hit", "a/skip/hit", "a/Skip.txt", "b/c/d/hit", "b/c/hit/hit", "SKIP/hit",
-        "SKIP/deep/hit/", "node_modules/x/hit", "e/hit/", "e/f/g/h/hit", "e/f/skip/"})
+  for (const char* Path : {"hit", "skip", "a/hit", "a/skip/hit", "a/Skip.txt", "b/c/d/hit",
+                           "b/c/hit/hit", "c/SKIP/hit", "c/SKIP/deep/hit/", "node_modules/x/hit",
+                           "e/hit/", "e/f/g/h/hit", "e/f/skip/"})
     Tree.Add(Path);
   for (int I = 0; I < 24; ++I) {
     const std::string Folder = std::string("w").append(std::to_string(I));
