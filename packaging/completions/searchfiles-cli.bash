@@ -36,6 +36,17 @@ _searchfiles_cli() {
       mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 16" -- "$cur")
       return 0
       ;;
+    -t | --type)
+      mapfile -t COMPREPLY < <(compgen -W "f d" -- "$cur")
+      return 0
+      ;;
+    --max-depth)
+      mapfile -t COMPREPLY < <(compgen -W "1 2 3 4" -- "$cur")
+      return 0
+      ;;
+    --exclude)
+      return 0  # free text: a name
+      ;;
     --sort)
       mapfile -t COMPREPLY < <(compgen -W "name location size type" -- "$cur")
       return 0
@@ -49,7 +60,8 @@ _searchfiles_cli() {
       ;;
     -*)
       local options="-n --names -f --names-file -l --long -0 --null --sort= -r --reverse
-                     --missing --no-progress --show-errors -j --threads -h --help -V --version --"
+                     --missing --no-progress --show-errors -j --threads --exclude -t --type
+                     --max-depth -x --one-file-system -h --help -V --version --"
       mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
       # --sort= takes its key right after the '='.
       [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == --sort= ]] && compopt -o nospace 2>/dev/null

@@ -84,9 +84,32 @@ class TProgressLine {
   TClock::time_point FLastDraw;
 };
 
-bool AnyFolderExists(const TStringList& Folders) {
-  return std::any_of(Folders.begin(), Folders.end(),
-                     [](const NarrowString& Folder) { return DirectoryExistsNarrow(Folder); });
+// Why a folder given cannot be searched (it does not exist, or is no folder); empty when it can.
+std::string FolderProblem(const NarrowString& Folder) {
+  if (DirectoryExistsNarrow(Folder)) return {};
+  const bool Exists = EntryKindWide(NarrowToWide(Folder)) != TEntryKind::Missing;
+  std::string Text(1, '\'');
+  return Text.append(OneLineText(Folder)).append(Exists ? "' is not a folder" : "' does not exist");
+}
+
+// Whether a name looks like a pattern: one holding '*' or '?', which are ordinary characters.
+bool LooksLikePattern(std::u16string_view Name) {
+  return Name.find_first_of(u"*?") != std::u16string_view::npos;
+}
+
+// After a search that found nothing for a name such as "*.txt": a one-line note for a user who
+// took it for a pattern. Only on a terminal (a person reads it, a script would not want it), and
+// for the first such name alone.
+void NoteUnmatchedPatterns(const TMissingNames& Missing) {
+  std::string Pattern;
+  Missing.VisitMissing([&Pattern](const NarrowString& Name) {
+    if (!LooksLikePattern(NarrowToWide(Name))) return true;
+    Pattern = Name;
+    return false;
+  });
+  if (Pattern.empty()) return;
+  PrintError("note: nothing is named '" + OneLineText(Pattern) +
+             "': names are whole names, without wildcards ('*' and '?' are ordinary characters)");
 }
 
 // Writes the text that --help or --version asked for; a write that fails is an error like any
@@ -114,18 +137,32 @@ int Run(const std::vector<std::string>& Args) {
   const TCliOptions& Options = Parsed.Options;
   if (Options.Help) return PrintRequestedText(CliHelpText(), "help text");
   if (Options.Version) return PrintRequestedText("searchfiles-cli " SF_VERSION "\n", "version");
-  // The search leaves out missing folders silently; when none is left it cannot start, and the
-  // user is told which of the two reasons it was (a name is known to remain at this point).
-  if (!AnyFolderExists(Options.Folders)) {
-    PrintError(Options.Folders.size() == 1
-                   ? "no folder to search: '" + OneLineText(Options.Folders[0]) + "' does not exist"
-                   : "no folder to search: none of the folders exists");
+  // The search leaves out the folders that cannot be searched; each is named here, and the
+  // others are searched all the same (as find does), the exit status telling of it at the end.
+  // When none is left the search cannot start (a name is known to remain at this point).
+  std::vector<std::string> Problems;
+  for (const NarrowString& Folder : Options.Folders) {
+    std::string Problem = FolderProblem(Folder);
+    if (!Problem.empty()) Problems.push_back(std::move(Problem));
+  }
+  if (Problems.size() == Options.Folders.size()) {
+    if (Problems.size() == 1) {
+      PrintError("no folder to search: " + Problems[0]);
+    } else {
+      for (const std::string& Problem : Problems)
+        PrintError(Problem);
+      PrintError("no folder to search: none of the folders exists");
+    }
     return ExitUsage;
   }
+  for (const std::string& Problem : Problems)
+    PrintError(Problem);
 
   TSearchThread Search;
   Search.KeepListErrors(Options.ShowErrors);
   Search.SetListingThreads(Options.Threads);
+  Search.SetWalkFilter(std::move(Parsed.Options.Filter));
+  Search.SetReportedKinds(Options.Kinds);
   bool Started = false;
   {
     // An interrupt must reach this thread, to break off a write that waits: the search's
@@ -156,6 +193,17 @@ int Run(const std::vector<std::string>& Args) {
   TRecordFormatter Formatter(Options.Long, Options.NullTerminated, TypeName);
   std::unique_ptr<TMissingNames> Missing;
   if (Options.Missing) Missing = std::make_unique<TMissingNames>(Search.Names());
+  // The names that look like patterns are looked for among the hits only while someone may read
+  // the note about them.
+  std::unique_ptr<TMissingNames> Patterns;
+  if (!Missing && IsTerminal(2)) {
+    const TNameSet& Names = Search.Names();
+    for (std::size_t I = 0; I < Names.Size(); ++I) {
+      if (!LooksLikePattern(Names.Name(I))) continue;
+      Patterns = std::make_unique<TMissingNames>(Names);
+      break;
+    }
+  }
   // Without an order to make, hits are printed as they arrive; otherwise they are held.
   const bool Streaming = !Options.Missing && !Options.Sort && !Options.Reverse;
   std::vector<const TFileFound*> Held;
@@ -165,6 +213,7 @@ int Run(const std::vector<std::string>& Args) {
   InstallInterruptHandler();
   int32_t Taken = 0;
   int32_t ErrorsShown = 0;
+  int32_t PatternsTaken = 0;
   for (;;) {
     // The running flag first, the count after it: every hit is in before the flag clears.
     bool Running = Search.IsRunning();
@@ -174,6 +223,9 @@ int Run(const std::vector<std::string>& Args) {
       Running = false;
     }
     const int32_t Count = Search.FoundCount();
+    for (int32_t I = Patterns ? PatternsTaken : Count; I < Count; ++I)
+      Patterns->Found(*Search.GetFound(I));
+    PatternsTaken = Count;
     if (!Streaming) {
       for (; Taken < Count; ++Taken) {
         const TFileFound* Hit = Search.GetFound(Taken);
@@ -236,6 +288,9 @@ int Run(const std::vector<std::string>& Args) {
     return ExitUsage;
   }
   if (WalkInterrupted || Out.Stopped() || InterruptRequested()) return ExitInterrupted;
+  if (Missing && IsTerminal(2)) NoteUnmatchedPatterns(*Missing);
+  if (Patterns) NoteUnmatchedPatterns(*Patterns);
+  if (!Problems.empty()) return ExitUsage;
   if (Missing) return AllFound ? ExitFound : ExitNothingFound;
   return Taken > 0 ? ExitFound : ExitNothingFound;
 }

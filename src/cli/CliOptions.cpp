@@ -25,6 +25,10 @@ enum class TOptionId {
   NoProgress,
   ShowErrors,
   Threads,
+  Exclude,
+  OneFileSystem,
+  Type,
+  MaxDepth,
   Help,
   Version
 };
@@ -49,6 +53,10 @@ constexpr TOptionDef OptionDefs[] = {
     {'V', "version", TOptionId::Version, false},
     {0, "show-errors", TOptionId::ShowErrors, false},
     {'j', "threads", TOptionId::Threads, true},
+    {0, "exclude", TOptionId::Exclude, true},
+    {'x', "one-file-system", TOptionId::OneFileSystem, false},
+    {'t', "type", TOptionId::Type, true},
+    {0, "max-depth", TOptionId::MaxDepth, true},
 };
 
 const TOptionDef* FindShort(char C) {
@@ -138,6 +146,18 @@ std::size_t CountSeparators(std::string_view Text) {
   return Count;
 }
 
+// A count in decimal digits alone, of at most MaxDigits digits (up to 9), so that it cannot
+// overflow whatever the text.
+bool ParseCount(const std::string& Value, std::size_t MaxDigits, int32_t& Count) {
+  Count = 0;
+  if (Value.empty() || Value.size() > MaxDigits) return false;
+  for (const char C : Value) {
+    if (C < '0' || C > '9') return false;
+    Count = Count * 10 + (C - '0');
+  }
+  return true;
+}
+
 class TParser {
  public:
   TParser(TCliOptions& Options, const TNamesFileReader& Reader)
@@ -193,22 +213,54 @@ class TParser {
         return true;
       case TOptionId::Threads: {
         // A count of 1 to 256, in decimal digits alone.
-        int Count = 0;
-        // At most three digits are read, so the count cannot overflow whatever the text.
-        bool Valid = !Value.empty() && Value.size() <= 3;
-        for (std::size_t I = 0; Valid && I < Value.size(); ++I) {
-          const char C = Value[I];
-          if (C < '0' || C > '9')
-            Valid = false;
-          else
-            Count = Count * 10 + (C - '0');
-        }
-        if (!Valid || Count < 1 || Count > 256) {
+        int32_t Count = 0;
+        if (!ParseCount(Value, 3, Count) || Count < 1 || Count > 256) {
           Error = "invalid thread count '" + Excerpt(Value) + "' for " + Spelling(Def, AsShort) +
                   " (1 to 256)";
           return false;
         }
         FOptions.Threads = Count;
+        return true;
+      }
+      case TOptionId::Exclude:
+        // One whole name, taken as written: it is compared with each entry's name, never with a
+        // path, so one holding a separator could never match.
+        if (Value.empty()) {
+          Error = "an empty name for " + Spelling(Def, AsShort);
+          return false;
+        }
+        if (Value.find('/') != std::string::npos ||
+            (PathDelimiter != u'/' && Value.find('\\') != std::string::npos)) {
+          Error = Spelling(Def, AsShort) +
+                  " takes the name of a file or folder, left out "
+                  "wherever it is, not a path: '" +
+                  Excerpt(Value) + "'";
+          return false;
+        }
+        FOptions.Filter.Excluded.AddNarrow(Value);
+        return true;
+      case TOptionId::OneFileSystem:
+        FOptions.Filter.OneFileSystem = true;
+        return true;
+      case TOptionId::Type:
+        if (Value == "f" || Value == "file") {
+          FOptions.Kinds = TReportedKinds::Files;
+        } else if (Value == "d" || Value == "directory" || Value == "folder") {
+          FOptions.Kinds = TReportedKinds::Folders;
+        } else {
+          Error = "unknown type '" + Excerpt(Value) + "' for " + Spelling(Def, AsShort) +
+                  " (f for files, d for folders)";
+          return false;
+        }
+        return true;
+      case TOptionId::MaxDepth: {
+        int32_t Depth = 0;
+        if (!ParseCount(Value, 9, Depth) || Depth < 1) {
+          Error = "invalid depth '" + Excerpt(Value) + "' for " + Spelling(Def, AsShort) +
+                  " (1 or more: 1 searches the folders given, not their subfolders)";
+          return false;
+        }
+        FOptions.Filter.MaxDepth = Depth;
         return true;
       }
       case TOptionId::Help:
@@ -434,14 +486,29 @@ Output:
                          1 lists each folder on the searching thread itself,
                          N > 1 lists folders ahead in the walk on N - 1 more
                          threads, with the same hits in the same order
+
+Filters (in the walk itself: what they leave out is never read):
+      --exclude NAME     leave out every file and folder whose whole name is
+                         NAME (without regard to case, as the names searched
+                         for): neither printed nor searched below. Repeatable.
+  -t, --type f|d         print only files (f: everything that is no folder) or
+                         only folders (d); a link counts as what it leads to
+      --max-depth N      search no deeper than N levels below each FOLDER: the
+                         FOLDER's own entries are level 1, so 1 searches the
+                         FOLDERs alone
+  -x, --one-file-system  do not enter folders on another file system than the
+                         FOLDER they are found below; such a folder (a mount
+                         point) is still a hit when its name matches
+
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
 Short options combine (-l0r); values follow the option (-n NAME, -nNAME,
 --names NAME, --names=NAME). "--" ends the options.
 
-Folders are taken as given and searched in the order given: one that does not
-exist is left out without a word, and one given twice is searched twice. A link
+Folders are taken as given and searched in the order given: one given twice is
+searched twice. One that does not exist, or is not a folder, is named on
+standard error, and the others are searched; the exit status is then 2. A link
 to a folder is a hit like a folder, but entered only when its target lies
 outside every folder searched (by real path): each entry is reported once. Paths
 are written as the exact bytes the file system holds.
@@ -451,7 +518,8 @@ Exit status:
   1    the search ran and found nothing (--missing: some name was not found)
   2    usage error, or the search could not start: no name to search for, or
        none of the folders exists; or the results could not be written (a
-       one-line message on standard error)
+       one-line message on standard error); or some FOLDER does not exist or
+       is not a folder (the others are searched and their hits printed first)
   130  interrupted (Ctrl+C): the search stops, and output stops after the record
        being written (a record is never cut). With --sort or -r the hits found
        until then are printed, unless Ctrl+C comes again; --missing prints

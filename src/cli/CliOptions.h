@@ -18,6 +18,8 @@
 
 #include "engine/FileFound.h"
 #include "engine/HashTypes.h"
+#include "engine/SearchThread.h"
+#include "engine/StructScanner.h"
 #include "platform/Text.h"
 
 struct TCliOptions {
@@ -32,6 +34,9 @@ struct TCliOptions {
   bool Progress = true;               // cleared by --no-progress
   bool ShowErrors = false;            // --show-errors: folders that could not be listed, on stderr
   int Threads = 0;                    // -j, --threads: listing threads; 0 for the engine's default
+  // --exclude (names, not yet built), --max-depth, -x: what the walk leaves out.
+  TWalkFilter Filter;
+  TReportedKinds Kinds = TReportedKinds::All;  // -t, --type
   bool Help = false;
   bool Version = false;
 };

@@ -69,6 +69,7 @@ struct TReadAhead::TRequest {
   enum class TState { Waiting, Listing, Done };
   std::shared_ptr<const TNode> Node;
   int32_t Index = -1;  // the folder's queue index, once the walker has queued the folder
+  int32_t Depth = 0;   // below its root, as TScanPath::Depth
   WideString Path;
   TListing Listing;
   std::atomic<TState> State{TState::Waiting};  // written under the lock; polled without it
@@ -90,8 +91,9 @@ struct TReadAhead::TShared {
     }
   };
 
-  TShared(std::shared_ptr<TFolderScanner> ALister, std::function<bool(std::u16string_view)> AWanted)
-      : Lister(std::move(ALister)), Wanted(std::move(AWanted)) {}
+  TShared(std::shared_ptr<TFolderScanner> ALister, std::function<bool(const TFileItem&)> AWanted,
+          std::shared_ptr<const TWalkFilter> AFilter)
+      : Lister(std::move(ALister)), Wanted(std::move(AWanted)), Filter(std::move(AFilter)) {}
 
   // Under Lock: whether a listing thread has something to take, mirrored in HasWork for the
   // threads that look without the lock.
@@ -134,6 +136,7 @@ struct TReadAhead::TShared {
       return;
     Request->Node.reset();
     Request->Index = -1;
+    Request->Depth = 0;
     Request->Path.clear();
     Request->State.store(TRequest::TState::Waiting, std::memory_order_relaxed);
     Request->Dropped = false;
@@ -167,8 +170,9 @@ struct TReadAhead::TShared {
   }
 
   std::shared_ptr<TFolderScanner> Lister;
-  const std::function<bool(std::u16string_view)> Wanted;
-  std::atomic<bool> Spin{false};  // the threads do not outnumber the cores
+  const std::function<bool(const TFileItem&)> Wanted;
+  const std::shared_ptr<const TWalkFilter> Filter;  // never null
+  std::atomic<bool> Spin{false};                    // the threads do not outnumber the cores
   std::mutex Lock;
   std::condition_variable Work;    // listing threads: a request waits, or the walk has ended
   std::condition_variable Listed;  // the walker: a listing is done
@@ -187,6 +191,8 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
   std::vector<std::shared_ptr<TRequest>> Children;
   std::vector<std::shared_ptr<TRequest>> Spare;  // taken from the shared ones, a few at a time
   WideString Prefix;
+  WideString Scratch;  // for the filter's lookups
+  const TWalkFilter& Filter = *Shared->Filter;
   std::unique_lock<std::mutex> Lock(Shared->Lock);
   for (;;) {
     if (Shared->Ended) return;
@@ -198,41 +204,51 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
       Lock.unlock();
       TListing& Listing = Request->Listing;
       Shared->Lister->ReadAhead(Request->Path, Listing);
-      if (Shared->Wanted) {
-        for (int32_t I = 0; I < Listing.Count; ++I) {
-          TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
-          Item.Wanted = Shared->Wanted(Item.Name) ? 1 : 0;
-          if (Item.Wanted == 1) Shared->Lister->CompleteAhead(Listing, Item);
-        }
-      }
       // The subfolders' requests, while the folder is at hand, as many as the caps leave room
-      // for, the first ones first.
+      // for, the first ones first. Children follows the walker's subfolders: the folders among
+      // the records the filter keeps; the lister counts every folder it listed (Sub).
       Children.clear();
       std::size_t Made = 0;
       const std::size_t Alive = Shared->AliveNow.load(std::memory_order_relaxed);
       const std::size_t Room = Alive < MaxRequests ? MaxRequests - Alive : 0;
+      const bool Enter = Filter.EntersBelow(Request->Depth);
       try {
         FolderPrefix(Request->Path, Prefix);
         std::size_t Sub = 0;
-        for (int32_t I = 0; I < Listing.Count && Made < Room; ++I) {
+        for (int32_t I = 0; I < Listing.Count && Enter && Made < Room; ++I) {
           const TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
           if (!Item.IsDirectory) continue;
+          const std::size_t ListerSub = Sub++;
+          if (Filter.Excludes(Item.Name, Scratch)) continue;
           std::shared_ptr<TRequest> Child = TShared::NewRequest(Spare);
-          Child->Node = std::make_shared<const TNode>(
-              TNode{Request->Node, static_cast<uint32_t>(Sub), Request->Node->Depth + 1});
+          Child->Node = std::make_shared<const TNode>(TNode{
+              Request->Node, static_cast<uint32_t>(Children.size()), Request->Node->Depth + 1});
+          Child->Depth = Request->Depth + 1;
           Child->Path.assign(Prefix).append(Item.Name);
-          if (Shared->Lister->PrepareSubfolder(Listing, Sub, Child->Path, Child->Listing)) {
+          if (Shared->Lister->PrepareSubfolder(Listing, ListerSub, Child->Path, Child->Listing)) {
             Children.push_back(std::move(Child));
             ++Made;
           } else {
             Children.emplace_back();  // the unused request is freed
           }
-          ++Sub;
         }
       } catch (...) {
         Children.clear();  // out of memory: the walker requests them itself
         Made = 0;
       }
+      // The records the walker takes: without the excluded ones, those wanted completed.
+      int32_t Kept = 0;
+      for (int32_t I = 0; I < Listing.Count; ++I) {
+        TFileItem& Item = Listing.Items[static_cast<std::size_t>(I)];
+        if (Filter.Excludes(Item.Name, Scratch)) continue;
+        if (Shared->Wanted) {
+          Item.Wanted = Shared->Wanted(Item) ? 1 : 0;
+          if (Item.Wanted == 1) Shared->Lister->CompleteAhead(Listing, Item);
+        }
+        if (Kept != I) std::swap(Listing.Items[static_cast<std::size_t>(Kept)], Item);
+        ++Kept;
+      }
+      Listing.Count = Kept;
       Lock.lock();
       if (Request->Dropped) {
         --Shared->Alive;  // let go: its listing and subfolders are not needed
@@ -265,13 +281,15 @@ void TReadAhead::ListingThread(std::shared_ptr<TShared> Shared) {
 }
 
 TReadAhead::TReadAhead(std::shared_ptr<TFolderScanner> Lister,
-                       std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
+                       std::function<bool(const TFileItem&)> Wanted,
+                       std::shared_ptr<const TWalkFilter> Filter, const TScanQueue& Queue,
                        int32_t RootCount, int32_t From, int Threads, int MoreThreads)
     : FLister(Lister),
       FQueue(Queue),
       FRootCount(RootCount),
       FMaxThreads(Threads + std::max(MoreThreads, 0)) {
-  FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted));
+  if (!Filter) Filter = std::make_shared<const TWalkFilter>();
+  FShared = std::make_shared<TShared>(std::move(Lister), std::move(Wanted), std::move(Filter));
   for (int I = 0; I < Threads; ++I)
     if (!StartThread()) break;
   // The folders still to visit, in walk order, are the first places; what is found below them
@@ -324,7 +342,9 @@ TReadAhead::~TReadAhead() {
   FShared->Work.notify_all();
 }
 
-bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count) {
+bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count,
+                      bool& Filtered) {
+  Filtered = false;
   FTaken.reset();
   FTakenIndex = Index;
   auto It = FRequested.find(Index);
@@ -335,6 +355,7 @@ bool TReadAhead::Take(int32_t Index, const WideString& Path, TFileItemList& Item
   if (!WaitFor(*Taken, Slow)) return false;
   NoteWait(Slow);
   if (FLister->TakeListing(Path, Taken->Listing, Items, Count)) {
+    Filtered = true;
     FTaken = std::move(Taken);
   } else if (!Taken->Children.empty()) {
     // Listed afresh: the subfolders read ahead may not be the ones the walk now has.
@@ -420,6 +441,7 @@ bool TReadAhead::Request(int32_t Index, std::shared_ptr<const TNode> Node) {
   }
   Made->Node = std::move(Node);
   Made->Index = Index;
+  Made->Depth = FQueue[Index]->Depth;
   Made->Path = FQueue[Index]->Path;
   // A root is opened by its text; a subfolder as the lister's walk state says.
   if (Index >= FRootCount) FLister->PrepareReadAhead(Made->Path, Made->Listing);

@@ -56,11 +56,12 @@ class TReadAhead {
   // walking thread only; the roots are Queue[0, RootCount)) with Lister, from the queued folder
   // From on (the walk's first folder, or the next one of a walk under way) in walk order.
   // Wanted (optional) tells the listing threads which entries to complete (see
-  // TStructScanner::IsWanted). Up to MoreThreads more threads are started while the walker
-  // waits long for listings that are being made with every thread busy.
-  TReadAhead(std::shared_ptr<TFolderScanner> Lister,
-             std::function<bool(std::u16string_view)> Wanted, const TScanQueue& Queue,
-             int32_t RootCount, int32_t From, int Threads, int MoreThreads = 0);
+  // TStructScanner::IsWanted); Filter what they drop from their listings and which subfolders
+  // they leave unread, as the walker does (TWalkFilter). Up to MoreThreads more threads are started
+  // while the walker waits long for listings that are being made with every thread busy.
+  TReadAhead(std::shared_ptr<TFolderScanner> Lister, std::function<bool(const TFileItem&)> Wanted,
+             std::shared_ptr<const TWalkFilter> Filter, const TScanQueue& Queue, int32_t RootCount,
+             int32_t From, int Threads, int MoreThreads = 0);
   // Tells the listing threads to end, and leaves them to finish the listing they are on.
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
@@ -70,8 +71,10 @@ class TReadAhead {
   bool Active() const { return FThreads > 0; }
   // Takes the listing of the folder at Index (whose path is Path) into Items and Count when it
   // was requested and its listing has begun; false otherwise, and the walker lists the folder
-  // itself.
-  bool Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count);
+  // itself. Filtered: true when the records are those the listing thread read, without the
+  // entries the filter excludes; false when they are the lister's own (listed afresh).
+  bool Take(int32_t Index, const WideString& Path, TFileItemList& Items, int32_t& Count,
+            bool& Filtered);
   // After the walker has visited the folder at Index and queued its Count subfolders at
   // Queue[First, First + Count), in listing order, with Next the folder it visits next: adopts
   // the requests listing threads made for them, and requests the queued folders ahead that have

@@ -4,6 +4,23 @@
 
 #include "platform/FileSystem.h"
 
+namespace {
+
+// Whether an entry of the kind Item is may be a hit: a link counts as what it names.
+bool Reports(TReportedKinds Kinds, const TFileItem& Item) {
+  switch (Kinds) {
+    case TReportedKinds::Files:
+      return !Item.IsDirectory;
+    case TReportedKinds::Folders:
+      return Item.IsDirectory;
+    case TReportedKinds::All:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 TSearchThread::TSearchThread() : TSearchThread(CreateFolderScanner()) {}
 
 TSearchThread::TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner)
@@ -59,9 +76,10 @@ bool TSearchThread::Start(TNameSet Names, const TStringList& Folders) {
   }
   // The set is built and only read from here on, by the worker and the listing threads alike;
   // a listing thread may still ask it after the search has ended.
-  FScanner->IsWanted = [Names = std::shared_ptr<const TNameSet>(FNames)](std::u16string_view Name) {
+  FScanner->IsWanted = [Names = std::shared_ptr<const TNameSet>(FNames),
+                        Kinds = FKinds](const TFileItem& Item) {
     thread_local WideString Scratch;
-    return Names->Find(Name, Scratch) != TNameSet::NotFound;
+    return Reports(Kinds, Item) && Names->Find(Item.Name, Scratch) != TNameSet::NotFound;
   };
   FScanner->OnFolder = [this](TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount,
                               bool& Stop) { FolderScanned(Sender, Items, ItemCount, Stop); };
@@ -146,7 +164,9 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
     TFileItem& Item = Items[I];
     // A listing thread may have asked already.
     if (Item.Wanted == 0) continue;
-    if (Item.Wanted < 0 && FNames->Find(Item.Name, FScratch) == TNameSet::NotFound) continue;
+    if (Item.Wanted < 0 &&
+        (!Reports(FKinds, Item) || FNames->Find(Item.Name, FScratch) == TNameSet::NotFound))
+      continue;
     Sender.CompleteItem(Item);
     if (!Folder) Folder = std::make_shared<const WideString>(Sender.CurrentFolder());
     TFileFound Found;

@@ -18,6 +18,10 @@
 #include "engine/StructScanner.h"
 #include "platform/Text.h"
 
+// Which hits a search reports: every entry whose name matches, or only the folders (links to
+// folders among them) or only the rest.
+enum class TReportedKinds { All, Files, Folders };
+
 class TSearchThread {
  public:
   TSearchThread();  // the platform's lister
@@ -48,6 +52,10 @@ class TSearchThread {
 
   // Before Start: the walker's listing threads (TStructScanner::SetListingThreads).
   void SetListingThreads(int Count) { FScanner->SetListingThreads(Count); }
+  // Before Start: what the walk leaves out (TStructScanner::SetFilter).
+  void SetWalkFilter(TWalkFilter Filter) { FScanner->SetFilter(std::move(Filter)); }
+  // Before Start: which matching entries are hits. All by default.
+  void SetReportedKinds(TReportedKinds Kinds) { FKinds = Kinds; }
   // Before Start: keeps a record of each folder that could not be listed, or not whole, for
   // ListErrorCount and GetListError (the command line's --show-errors). Off by default.
   void KeepListErrors(bool Keep) { FKeepListErrors = Keep; }
@@ -76,6 +84,7 @@ class TSearchThread {
   bool FRunning = false;
   std::deque<TFileFound> FResults;  // stable addresses: GetFound hands out pointers
   bool FKeepListErrors = false;
-  std::deque<TListErrorRecord> FListErrors;  // guarded by FSection
-  std::thread FWorker;                       // created only by a successful Start
+  TReportedKinds FKinds = TReportedKinds::All;  // set before Start; read by the worker
+  std::deque<TListErrorRecord> FListErrors;     // guarded by FSection
+  std::thread FWorker;                          // created only by a successful Start
 };

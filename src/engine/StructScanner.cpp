@@ -13,6 +13,11 @@ TStructScanner::TStructScanner(std::unique_ptr<TFolderScanner> FolderScanner)
 
 TStructScanner::~TStructScanner() = default;
 
+void TStructScanner::SetFilter(TWalkFilter Filter) {
+  Filter.Excluded.Build();  // here: the walk's threads only read it
+  FFilter = std::make_shared<const TWalkFilter>(std::move(Filter));
+}
+
 void TStructScanner::Run() {
   const int32_t RootCount = static_cast<int32_t>(FRoots.size());
   if (RootCount == 0) return;
@@ -22,6 +27,9 @@ void TStructScanner::Run() {
     FQueue.push_back(std::make_unique<TScanPath>(WideRoots.back(), I + 1));
   }
   FQueue.back()->Next = -1;
+  if (!FFilter) FFilter = std::make_shared<const TWalkFilter>();
+  const TWalkFilter& Filter = *FFilter;
+  FFolderScanner->SetOneFileSystem(Filter.OneFileSystem);
   FFolderScanner->BeginWalk(WideRoots);
 
   // -jN: N - 1 listing threads from the start. By default the walk starts on this thread alone,
@@ -30,7 +38,7 @@ void TStructScanner::Run() {
   const bool Adaptive = FListingThreads <= 0 && FFolderScanner->CanReadAhead();
   std::unique_ptr<TReadAhead> Ahead;
   if (FListingThreads > 1 && FFolderScanner->CanReadAhead()) {
-    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, 0,
+    Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FFilter, FQueue, RootCount, 0,
                                          FListingThreads - 1);
     if (!Ahead->Active()) Ahead.reset();
   }
@@ -45,6 +53,9 @@ void TStructScanner::Run() {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
     FolderPrefix(Q.Path, Prefix);
+    // Whether the records are those a listing thread read, which dropped the excluded ones.
+    bool Filtered = false;
+    if (Index < RootCount) FFolderScanner->StartRoot();
     if (!Ahead && MayStart) {
       const auto Start = std::chrono::steady_clock::now();
       FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
@@ -52,11 +63,12 @@ void TStructScanner::Run() {
           std::chrono::steady_clock::now() - Start > TReadAhead::SlowListing ? SlowRun + 1 : 0;
     } else if (!Ahead) {
       FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
-    } else if (!Ahead->Take(Index, Q.Path, FItems, FItemCount)) {
+    } else if (!Ahead->Take(Index, Q.Path, FItems, FItemCount, Filtered)) {
       const auto Start = std::chrono::steady_clock::now();
       FFolderScanner->ListFolder(Q.Path, FItems, FItemCount);
       Ahead->ListedItself(std::chrono::steady_clock::now() - Start);
     }
+    if (!Filtered) DropExcluded();
     if (OnListError) {
       const NarrowString& Error = FFolderScanner->ListError();
       if (!Error.empty()) OnListError(Q.Path, Error);
@@ -64,13 +76,16 @@ void TStructScanner::Run() {
 
     // New subfolders form the run First..First+K-1, linked in listing order, and are threaded
     // in between this folder and its old successor: a depth-first walk in pre-order.
+    // Past the deepest level the subfolders are entries like files: none is queued.
     const int32_t First = static_cast<int32_t>(FQueue.size());
+    const bool Enter = Filter.EntersBelow(Q.Depth);
     int32_t K = 0;
     for (int32_t I = 0; I < FItemCount; ++I) {
       TFileItem& Item = FItems[I];
       Item.FullPath.assign(Prefix).append(Item.Name);
-      if (Item.IsDirectory) {
+      if (Item.IsDirectory && Enter) {
         FQueue.push_back(std::make_unique<TScanPath>(Item.FullPath, First + K + 1));
+        FQueue.back()->Depth = Q.Depth + 1;
         ++K;
       }
     }
@@ -91,8 +106,8 @@ void TStructScanner::Run() {
       MayStart = false;
       const int Threads =
           std::max(2, static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u)));
-      Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FQueue, RootCount, Q.Next,
-                                           Threads - 1, MaxListingThreads - Threads);
+      Ahead = std::make_unique<TReadAhead>(FFolderScanner, IsWanted, FFilter, FQueue, RootCount,
+                                           Q.Next, Threads - 1, MaxListingThreads - Threads);
       if (!Ahead->Active()) Ahead.reset();
     }
 
@@ -102,6 +117,17 @@ void TStructScanner::Run() {
     Index = Q.Next;
     FQueue[Visited].reset();
   }
+}
+
+void TStructScanner::DropExcluded() {
+  if (FFilter->Excluded.Size() == 0) return;
+  int32_t Kept = 0;
+  for (int32_t I = 0; I < FItemCount; ++I) {
+    if (FFilter->Excludes(FItems[I].Name, FScratch)) continue;
+    if (Kept != I) std::swap(FItems[Kept], FItems[I]);
+    ++Kept;
+  }
+  FItemCount = Kept;
 }
 
 void TStructScanner::SetWeights(int32_t First, int32_t Count, float Weight) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/HashTypes.h"
 #include "engine/sysScanFolder.h"
 #include "platform/Text.h"
 
@@ -18,6 +19,31 @@ struct TScanPath {
   WideString Path;
   float Weight = 0.0f;  // the folder's share of the whole walk
   int32_t Next;         // queue index of the folder to visit after this one; -1 ends the walk
+  int32_t Depth = 0;    // below its root: 0 for a root, 1 for a root's subfolder
+};
+
+// What a walk leaves out, so that it costs nothing: the folders left out are neither listed by
+// the walker nor read ahead by a listing thread. Set by the owner before Run, and read, never
+// changed, by the walking thread and the listing threads.
+struct TWalkFilter {
+  // Entries whose whole name is one of these, compared as the names searched for are (without
+  // regard to case), are dropped from every listing: never handed to OnFolder, never entered.
+  // Built (TNameSet::Build) by SetFilter.
+  TNameSet Excluded;
+  // The deepest entries handed over: a root's entries are at depth 1, so 1 lists the roots
+  // alone, 2 the roots and their subfolders. 0: no limit.
+  int32_t MaxDepth = 0;
+  // No folder on another device (file system) than its root is entered; the folder itself is
+  // still an entry of its parent's listing. Applied by the lister (TFolderScanner::
+  // SetOneFileSystem), since it alone knows what a folder was opened as.
+  bool OneFileSystem = false;
+
+  // Whether an entry named Name is dropped; Scratch is the caller's buffer (one per thread).
+  bool Excludes(std::u16string_view Name, WideString& Scratch) const {
+    return Excluded.Size() > 0 && Excluded.Find(Name, Scratch) != TNameSet::NotFound;
+  }
+  // Whether the subfolders of a folder at Depth are entered.
+  bool EntersBelow(int32_t Depth) const { return MaxDepth <= 0 || Depth + 1 < MaxDepth; }
 };
 
 // The walk's queue: a slot per folder queued, in the order queued; visited ones null.
@@ -60,6 +86,8 @@ class TStructScanner {
   // MaxListingThreads, while they wait in turn.
   void SetListingThreads(int Count) { FListingThreads = Count; }
   static constexpr int MaxListingThreads = 32;
+  // Before Run: what the walk leaves out (see TWalkFilter). None by default.
+  void SetFilter(TWalkFilter Filter);
 
   // The part of the walk done, 0 to 1; only grows. Safe to call from any thread.
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
@@ -73,13 +101,17 @@ class TStructScanner {
   // Optional; set by the owner before Run. Called on the listing threads, concurrently, for
   // each entry they read ahead: true when the owner will want the entry's whole record (a hit),
   // which the listing thread then completes (TFolderScanner::CompleteAhead), so that a slow
-  // metadata read does not wait on the walking thread.
-  std::function<bool(std::u16string_view Name)> IsWanted;
+  // metadata read does not wait on the walking thread. Item is a record as listed, without its
+  // FullPath.
+  std::function<bool(const TFileItem& Item)> IsWanted;
   TListErrorEvent OnListError;  // optional; set by the owner before Run
 
  private:
   // Sets the Weight of Count queue entries from First on.
   void SetWeights(int32_t First, int32_t Count, float Weight);
+  // Drops the records that the filter excludes from FItems[0, FItemCount), keeping the others in
+  // their order (the dropped ones stay beyond the count, to be reused).
+  void DropExcluded();
 
   TStringList FRoots;
   TScanQueue FQueue;
@@ -90,4 +122,7 @@ class TStructScanner {
   std::shared_ptr<TFolderScanner> FFolderScanner;
   WideString FCurrentFolder;
   int FListingThreads = 0;
+  // Shared with the listing threads, like the lister.
+  std::shared_ptr<const TWalkFilter> FFilter;
+  WideString FScratch;  // the walking thread's, for the filter's lookups
 };

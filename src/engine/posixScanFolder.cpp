@@ -99,27 +99,34 @@ void TPosixFolderScanner::BeginWalk(const std::vector<WideString>& Roots) {
 }
 
 bool TPosixFolderScanner::EnterFolder(const WideString& Path, TChild& Child) {
-  while (FDepth > 0) {
-    TLevel& Top = FLevels[FDepth - 1];
-    if (Top.Next < Top.Children.size()) break;
-    Top.Fd.reset();
-    --FDepth;
-  }
-  if (FDepth > 0) {
-    TLevel& Top = FLevels[FDepth - 1];
-    Child = Top.Children[Top.Next++];
-    const std::size_t Length = Top.PrefixEnd;
-    if (Path.size() > Length && Path.compare(0, Length, FPath, 0, Length) == 0) {
-      WideToNarrow(std::u16string_view(Path).substr(Length), FNarrow);
-      if (std::string_view(FNarrow) ==
-          std::string_view(Top.Names).substr(Child.NameOffset, Child.NameLength))
-        return true;
+  const bool Root = FNextIsRoot;
+  FNextIsRoot = false;
+  // Nearest level first: without filters, Path is the next subfolder of the level on top, or of
+  // the nearest level below it that has subfolders left.
+  for (std::size_t L = Root ? 0 : FDepth; L-- > 0;) {
+    TLevel& Level = FLevels[L];
+    if (Level.Next >= Level.Children.size()) continue;
+    const std::size_t Length = Level.PrefixEnd;
+    if (Path.size() <= Length || Path.compare(0, Length, FPath, 0, Length) != 0) continue;
+    const std::u16string_view Name = std::u16string_view(Path).substr(Length);
+    if (Name.find(PathDelimiter) != std::u16string_view::npos) continue;
+    WideToNarrow(Name, FNarrow);
+    for (std::size_t I = Level.Next; I < Level.Children.size(); ++I) {
+      const TChild& Candidate = Level.Children[I];
+      if (std::string_view(FNarrow) !=
+          std::string_view(Level.Names).substr(Candidate.NameOffset, Candidate.NameLength))
+        continue;
+      Child = Candidate;
+      Level.Next = I + 1;
+      for (; FDepth > L + 1; --FDepth)
+        FLevels[FDepth - 1].Fd.reset();
+      return true;
     }
-    // Not the walk's next subfolder: whoever calls does not follow the walk; start afresh.
-    for (; FDepth > 0; --FDepth)
-      FLevels[FDepth - 1].Fd.reset();
   }
-  // A new root: the link guard starts anew for it.
+  // A new root, or a caller that does not follow the walk: start afresh. The link guard starts
+  // anew for it.
+  for (; FDepth > 0; --FDepth)
+    FLevels[FDepth - 1].Fd.reset();
   FWalked.clear();
   return false;
 }
@@ -180,6 +187,8 @@ int TPosixFolderScanner::ParentFd() {
 void TPosixFolderScanner::TRawListing::Reset() {
   Fd.reset();
   Parent.reset();
+  RootDeviceKnown = false;
+  IdKnown = false;
   Opened = false;
   ViaParent = false;
   SeenDot = false;
@@ -227,6 +236,13 @@ void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, 
   }
   FRaw.Reset();
   FRaw.Fd = std::make_shared<TUniqueFd>(Fd);
+  if (FOneFileSystem && Child) {
+    // A mount point is not read: it is left empty, and silently.
+    if (OnOtherDevice(Fd, FRaw.Id, FRaw.IdKnown)) {
+      FRaw.Reset();
+      return;
+    }
+  }
   FRaw.Opened = true;
   FRaw.ViaParent = Child != nullptr;
   ReadRaw(FRaw, Items, Count, FBuffer.get());
@@ -244,6 +260,8 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
     const std::shared_ptr<TUniqueFd> Parent = std::move(Raw.Parent);
     const bool Prepared = Raw.Prepared;
     const TChildKind Kind = Raw.Kind;
+    const bool RootDeviceKnown = Raw.RootDeviceKnown;
+    const dev_t RootDevice = Raw.RootDevice;
     Raw.Prepared = false;
     std::string Name;
     Name.swap(Raw.Name);
@@ -266,6 +284,23 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
       return;
     }
     Raw.Opened = true;
+    if (FOneFileSystem) {
+      // The root's device goes down to the subfolders read ahead below it (PrepareSubfolder); a
+      // folder on another one is left unread, and the walker leaves it empty (Admit).
+      struct stat Info;
+      if (::fstat(Raw.Fd->Get(), &Info) == 0) {
+        Raw.Id = TFileId{Info.st_dev, Info.st_ino};
+        Raw.IdKnown = true;
+        if (!Prepared) {
+          Raw.RootDeviceKnown = true;
+          Raw.RootDevice = Info.st_dev;
+        } else if (RootDeviceKnown) {
+          Raw.RootDeviceKnown = true;
+          Raw.RootDevice = RootDevice;
+          if (Info.st_dev != RootDevice) return;
+        }
+      }
+    }
     ReadRaw(Raw, Listing.Items, Listing.Count, Buffer.get());
   } catch (...) {
     // Out of memory: the walker lists the folder itself (TakeListing finds no state).
@@ -310,6 +345,8 @@ void TPosixFolderScanner::PrepareReadAhead(const WideString& Path, TListing& Lis
       Level.Requested = std::max(Level.Requested, I + 1);
       Raw.Kind = Child.Kind;
       Raw.Parent = Level.Fd;
+      Raw.RootDeviceKnown = FOneFileSystem && FRootDeviceKnown;
+      Raw.RootDevice = FRootDevice;
       Raw.Prepared = true;
       return;
     }
@@ -387,6 +424,8 @@ bool TPosixFolderScanner::PrepareSubfolder(const TListing& Parent, std::size_t S
     Next.Name.assign(Raw->Names, Sub.NameOffset, Sub.NameLength);
     Next.Kind = TChildKind::Plain;
     Next.Parent = Raw->Fd;
+    Next.RootDeviceKnown = Raw->RootDeviceKnown;
+    Next.RootDevice = Raw->RootDevice;
     Next.Prepared = true;
     return true;
   } catch (...) {
@@ -466,6 +505,19 @@ bool TPosixFolderScanner::Admit(TLevel& Level, const TChild* Child, TRawListing&
   FCurrentFd = Level.Fd->Get();
   Level.SeenDot = Raw.SeenDot;
   Level.DotInode = Raw.DotInode;
+  if (Raw.IdKnown) {
+    Level.Id = Raw.Id;
+    Level.IdKnown = true;
+  }
+  if (FOneFileSystem) {
+    TFileId Id;
+    if (!Child) {
+      FRootDeviceKnown = LevelId(Level, Id);
+      FRootDevice = Id.Device;
+    } else if (FRootDeviceKnown && (!LevelId(Level, Id) || Id.Device != FRootDevice)) {
+      return false;  // a mount point: not entered, silently
+    }
+  }
   // A link whose target a root reaches anyway, judged by the folder that was opened.
   if (Child && Child->Kind == TChildKind::Link && InsideRoots(Level.Fd->Get())) return false;
   if (IsOwnAncestor(Level)) {
@@ -527,6 +579,15 @@ bool TPosixFolderScanner::InsideRoots(int Fd) const {
     if (Real.size() == Root.size() || Root.back() == '/' || Real[Root.size()] == '/') return true;
   }
   return false;
+}
+
+bool TPosixFolderScanner::OnOtherDevice(int Fd, TFileId& Id, bool& IdRead) const {
+  if (!FRootDeviceKnown) return false;
+  struct stat Info;
+  IdRead = ::fstat(Fd, &Info) == 0;
+  if (!IdRead) return false;  // Admit asks again, and leaves out what cannot be told
+  Id = TFileId{Info.st_dev, Info.st_ino};
+  return Info.st_dev != FRootDevice;
 }
 
 bool TPosixFolderScanner::IsOwnAncestor(TLevel& Level) {

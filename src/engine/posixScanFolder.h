@@ -67,7 +67,9 @@ class TPosixFolderScanner final : public TFolderScanner {
   TPosixFolderScanner();
   ~TPosixFolderScanner() override;
 
+  void SetOneFileSystem(bool On) override { FOneFileSystem = On; }
   void BeginWalk(const std::vector<WideString>& Roots) override;
+  void StartRoot() override { FNextIsRoot = true; }
   void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override;
   // Reads the size of a record of the last listing through the folder descriptor kept open
   // from that listing.
@@ -115,6 +117,14 @@ class TPosixFolderScanner final : public TFolderScanner {
     std::shared_ptr<TUniqueFd> Parent;
     std::string Name;
     TChildKind Kind = TChildKind::Plain;
+    // One file system (SetOneFileSystem): the device of the folder's root, when known, so that
+    // a listing thread leaves a folder on another device unread; kept, like the above, from
+    // preparing the listing to its subfolders' preparing.
+    bool RootDeviceKnown = false;
+    dev_t RootDevice = 0;
+    // One file system: the folder's identity, read by the listing thread that opened it.
+    bool IdKnown = false;
+    TFileId Id;
     std::shared_ptr<TUniqueFd> Fd;  // shared with the subfolders read ahead below it
     bool Opened = false;
     bool ViaParent = false;  // opened (or tried) relative to the parent's descriptor
@@ -145,9 +155,9 @@ class TPosixFolderScanner final : public TFolderScanner {
     std::size_t Requested = 0;     // the next child PrepareReadAhead expects
   };
 
-  // Pops the levels whose subfolders are all done and matches Path with the next subfolder of
-  // the level left on top: true, with that child and its name in FNarrow. False when Path is no
-  // such subfolder: a new root.
+  // Matches Path with a subfolder not yet asked for of a level along the walk (the walker may
+  // leave subfolders out) and pops the levels above that one: true, with that child and its name
+  // in FNarrow. False when Path is no such subfolder, or StartRoot said so: a new root.
   bool EnterFolder(const WideString& Path, TChild& Child);
   // Pushes the level of Path, the child Child of the level on top (null for a root).
   TLevel& PushLevel(const WideString& Path, const TChild* Child);
@@ -170,6 +180,9 @@ class TPosixFolderScanner final : public TFolderScanner {
                            bool& IsLink);
   // True when the real path of the open folder Fd lies in a root.
   bool InsideRoots(int Fd) const;
+  // One file system: true when the folder opened as Fd lies on another device than the root
+  // being walked; Id gets its identity when it was read.
+  bool OnOtherDevice(int Fd, TFileId& Id, bool& IdRead) const;
   // True when Level is one of its ancestors.
   bool IsOwnAncestor(TLevel& Level);
   // The level's identity, read once from its descriptor; false when it cannot be read.
@@ -189,4 +202,8 @@ class TPosixFolderScanner final : public TFolderScanner {
   std::vector<TLevel> FLevels;  // FLevels[0 .. FDepth) along the walk; slots kept for reuse
   std::size_t FDepth = 0;
   int FCurrentFd = -1;  // the last listed folder's descriptor, for CompleteItem
+  bool FNextIsRoot = false;
+  bool FOneFileSystem = false;    // set before the walk; read by the listing threads too
+  bool FRootDeviceKnown = false;  // the device of the root being walked, for FOneFileSystem
+  dev_t FRootDevice = 0;
 };

@@ -57,6 +57,11 @@ struct TListing {
   std::unique_ptr<TListingState> State;
 };
 
+// The walker asks for folders in its pre-order: each path is a root, or a subfolder of a folder
+// along the walk (the folder last listed or one of its ancestors) that comes after the subfolders
+// asked for before it. It may leave subfolders out (its filters: TWalkFilter): a lister that
+// follows the walk must take the next path asked for as any later subfolder of a folder along
+// the walk, not only the very next one.
 class TFolderScanner {
  public:
   virtual ~TFolderScanner() = default;
@@ -78,6 +83,16 @@ class TFolderScanner {
   // that decides per walk what to enter (the POSIX one, for links) reads them; the default
   // ignores them.
   virtual void BeginWalk(const std::vector<WideString>& Roots) { (void)Roots; }
+
+  // Before BeginWalk: when On, no folder on another device (file system, volume) than its root
+  // is entered: such a folder, a mount point, stays an entry of its parent's listing and is
+  // listed as empty, silently. The default ignores it: a lister that cannot tell devices apart
+  // enters every folder.
+  virtual void SetOneFileSystem(bool On) { (void)On; }
+  // Called by the walker before it asks for each root (ListFolder or TakeListing): the next path
+  // is a root, even when it names a subfolder of the walk so far that the walker left out. A
+  // lister that does not follow the walk ignores it.
+  virtual void StartRoot() {}
 
   // Why the last ListFolder gave no entries, or stopped short: one line such as "Permission
   // denied"; empty when the folder was listed whole (an empty folder included), or when the

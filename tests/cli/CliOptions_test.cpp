@@ -64,6 +64,10 @@ struct TExpected {
   int Threads = 0;
   bool Help = false;
   bool Version = false;
+  TStringList Excluded = {};
+  int32_t MaxDepth = 0;
+  bool OneFileSystem = false;
+  TReportedKinds Kinds = TReportedKinds::All;
 };
 
 struct TValidCase {
@@ -146,6 +150,18 @@ const TValidCase ValidCases[] = {
     {{"-j256", "-n", "a"}, {.Names = {"a"}, .Threads = 256}},
     {{"-n", "a", "--", "-l", "--x", "--"}, {.Names = {"a"}, .Folders = {"-l", "--x", "--"}}},
     {{"-n", "a", "-"}, {.Names = {"a"}, .Folders = {"-"}}},
+    // Filters. An excluded name is taken whole, as written: commas and blanks included.
+    {{"--exclude", "node_modules", "--exclude=.Git", "-n", "a"},
+     {.Names = {"a"}, .Excluded = {"node_modules", ".Git"}}},
+    {{"--exclude", " a, b ", "-n", "a"}, {.Names = {"a"}, .Excluded = {" a, b "}}},
+    {{"-xn", "a"}, {.Names = {"a"}, .OneFileSystem = true}},
+    {{"--one-file-system", "-n", "a"}, {.Names = {"a"}, .OneFileSystem = true}},
+    {{"-tf", "-n", "a"}, {.Names = {"a"}, .Kinds = TReportedKinds::Files}},
+    {{"--type=d", "-n", "a"}, {.Names = {"a"}, .Kinds = TReportedKinds::Folders}},
+    {{"-t", "directory", "-t", "file", "-n", "a"},
+     {.Names = {"a"}, .Kinds = TReportedKinds::Files}},
+    {{"--max-depth", "1", "-n", "a"}, {.Names = {"a"}, .MaxDepth = 1}},
+    {{"--max-depth=999999999", "-n", "a"}, {.Names = {"a"}, .MaxDepth = 999999999}},
     {{"-n", "a", ""}, {.Names = {"a"}, .Folders = {""}}},
     {{"-h"}, {.Names = {}, .Folders = {}, .Help = true}},
     {{"--help"}, {.Names = {}, .Folders = {}, .Help = true}},
@@ -173,6 +189,10 @@ TEST(CliOptionsTest, ValidCommandLines) {
     EXPECT_EQ(Got.Threads, Want.Threads);
     EXPECT_EQ(Got.Help, Want.Help);
     EXPECT_EQ(Got.Version, Want.Version);
+    EXPECT_EQ(NamesGiven(Got.Filter.Excluded), Want.Excluded);
+    EXPECT_EQ(Got.Filter.MaxDepth, Want.MaxDepth);
+    EXPECT_EQ(Got.Filter.OneFileSystem, Want.OneFileSystem);
+    EXPECT_EQ(Got.Kinds, Want.Kinds);
   }
 }
 
@@ -187,8 +207,24 @@ const TInvalidCase InvalidCases[] = {
     {{"-n", ",\r\n", "dir"}, "no name to search for (give names with -n or -f)"},
     {{"-n", "\"\""}, "no name to search for (give names with -n or -f)"},
     {{"-f", "empty.txt"}, "no name to search for (give names with -n or -f)"},
-    {{"-x"}, "unknown option '-x'"},
-    {{"-lx", "-n", "a"}, "unknown option '-x'"},
+    {{"-y"}, "unknown option '-y'"},
+    {{"-ly", "-n", "a"}, "unknown option '-y'"},
+    {{"-n", "a", "--exclude="}, "an empty name for --exclude"},
+    {{"-n", "a", "--exclude", "src/gen"},
+     "--exclude takes the name of a file or folder, left out wherever it is, not a path: "
+     "'src/gen'"},
+    {{"-n", "a", "--exclude"}, "option '--exclude' needs a value"},
+    {{"-n", "a", "-t", "l"}, "unknown type 'l' for -t (f for files, d for folders)"},
+    {{"-n", "a", "--type=F"}, "unknown type 'F' for --type (f for files, d for folders)"},
+    {{"-n", "a", "--max-depth=0"},
+     "invalid depth '0' for --max-depth (1 or more: 1 searches the folders given, not their "
+     "subfolders)"},
+    {{"-n", "a", "--max-depth=-1"},
+     "invalid depth '-1' for --max-depth (1 or more: 1 searches the folders given, not their "
+     "subfolders)"},
+    {{"-n", "a", "--max-depth=1000000000"},
+     "invalid depth '1000000000' for --max-depth (1 or more: 1 searches the folders given, not "
+     "their subfolders)"},
     {{"--bogus", "--help"}, "unknown option '--bogus'"},
     {{"--name", "a"}, "unknown option '--name'"},
     {{"---", "-n", "a"}, "unknown option '---'"},
@@ -284,7 +320,8 @@ TEST(CliOptionsTest, HelpNamesEveryOption) {
   for (const char* Option :
        {"-n, --names", "-f, --names-file", "-l, --long", "-0, --null", "--sort=KEY",
         "-r, --reverse", "--missing", "--no-progress", "--show-errors", "-j, --threads N",
-        "-h, --help", "-V, --version", "Exit status", "130"}) {
+        "--exclude NAME", "-t, --type f|d", "--max-depth N", "-x, --one-file-system", "-h, --help",
+        "-V, --version", "Exit status", "130"}) {
     EXPECT_NE(Help.find(Option), std::string::npos) << Option;
   }
 }

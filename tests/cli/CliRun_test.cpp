@@ -248,7 +248,6 @@ TEST_F(CliRunTest, NothingFoundExitsWithOneAndPrintsNothing) {
 
 TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
   const std::string Missing1 = Tree.Path("not-there");
-  const std::string Missing2 = Tree.Path("nor-this");
   const std::string NoFile = Tree.Path("no-names.lst");
   struct TCase {
     std::vector<std::string> Args;
@@ -256,8 +255,10 @@ TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
   } Cases[] = {
       {{"-n", ",", Tree.RootText()}, "no name to search for"},
       {{"-n", "readme.txt", Missing1}, "no folder to search: '" + Missing1 + "' does not exist"},
-      {{"-n", "readme.txt", Missing1, Missing2}, "no folder to search: none of the folders exists"},
-      {{"-x", "-n", "readme.txt", Tree.RootText()}, "unknown option '-x'"},
+      {{"-n", "readme.txt", Tree.Path("readme.txt")},
+       "no folder to search: '" + Tree.Path("readme.txt") + "' is not a folder"},
+      {{"-y", "-n", "readme.txt", Tree.RootText()}, "unknown option '-y'"},
+      {{"--max-depth=0", "-n", "readme.txt", Tree.RootText()}, "invalid depth '0'"},
       {{"--sort=date", "-n", "readme.txt", Tree.RootText()}, "unknown sort key 'date'"},
       {{Tree.RootText(), "-n"}, "option '-n' needs a value"},
       {{"-f", NoFile, Tree.RootText()}, "cannot read names file '" + NoFile + "'"},
@@ -272,12 +273,40 @@ TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
   }
 }
 
-TEST_F(CliRunTest, MissingFoldersAreLeftOutSilently) {
-  TCliRun Run = RunCli({"-n", "readme.txt", Tree.Path("not-there"), Tree.Path("docs")});
-  EXPECT_EQ(Run.ExitCode, 0);
-  EXPECT_EQ(Run.Err, "");
-  EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)),
-            SortedCopy({Tree.Path("docs/ReadMe.txt"), Tree.Path("docs/deep/er/readme.txt")}));
+// A folder given that cannot be searched is named, the others are searched and their hits
+// printed, and the exit status says that something was wrong.
+TEST_F(CliRunTest, FoldersThatCannotBeSearchedAreNamedAndTheOthersSearched) {
+  const std::string Missing = Tree.Path("not-there");
+  const std::string File = Tree.Path("readme.txt");
+  const std::vector<std::string> DocsHits =
+      SortedCopy({Tree.Path("docs/ReadMe.txt"), Tree.Path("docs/deep/er/readme.txt")});
+  struct TCase {
+    std::vector<std::string> Folders;
+    std::vector<std::string> Messages;  // the lines on standard error, without the program's name
+    std::vector<std::string> Hits;
+  } Cases[] = {
+      {{Missing, Tree.Path("docs")}, {"'" + Missing + "' does not exist"}, DocsHits},
+      {{Tree.Path("docs"), File}, {"'" + File + "' is not a folder"}, DocsHits},
+      {{Tree.Path("other"), Missing}, {"'" + Missing + "' does not exist"}, {}},
+      {{File, Missing},
+       {"'" + File + "' is not a folder", "'" + Missing + "' does not exist",
+        "no folder to search: none of the folders exists"},
+       {}},
+  };
+  for (const TCase& Case : Cases) {
+    for (const char* Threads : {"-j1", "-j4"}) {
+      std::vector<std::string> Args = {Threads, "-n", "readme.txt"};
+      Args.insert(Args.end(), Case.Folders.begin(), Case.Folders.end());
+      SCOPED_TRACE(Case.Messages.front() + " " + Threads);
+      TCliRun Run = RunCli(Args);
+      EXPECT_EQ(Run.ExitCode, 2);
+      std::string Err;
+      for (const std::string& Message : Case.Messages)
+        Err += "searchfiles-cli: " + Message + "\n";
+      EXPECT_EQ(Run.Err, Err);
+      EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), Case.Hits);
+    }
+  }
 }
 
 TEST_F(CliRunTest, FolderGivenTwiceIsSearchedTwice) {
@@ -314,6 +343,61 @@ TEST(CliInfoTest, HelpAndVersion) {
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Out.rfind("searchfiles-cli ", 0), 0u);
   EXPECT_EQ(std::count(Version.Out.begin(), Version.Out.end(), '\n'), 1);
+}
+
+// True when Part holds the records of Whole in Whole's order (each at most once).
+bool IsInOrderWithin(const std::vector<std::string>& Part, const std::vector<std::string>& Whole) {
+  auto From = Whole.begin();
+  for (const std::string& Record : Part) {
+    From = std::find(From, Whole.end(), Record);
+    if (From == Whole.end()) return false;
+    ++From;
+  }
+  return true;
+}
+
+// The filters: what they leave out, with one listing thread and with more; the hits left keep
+// the order of the whole search.
+TEST_F(CliRunTest, FiltersLeaveOutWhatTheyName) {
+  Tree.AddFolder("docs/deep/data");
+  Tree.AddFile("Data/deeper/data");
+  const std::string Names = "readme.txt, data";
+  struct TCase {
+    std::vector<std::string> Options;
+    std::vector<std::string> Hits;  // relative
+  } Cases[] = {
+      {{"--exclude", "docs"}, {"readme.txt", "Data", "Data/readme.txt", "Data/deeper/data"}},
+      {{"--exclude", "DEEP", "--exclude", "deeper"},
+       {"readme.txt", "docs/ReadMe.txt", "Data", "Data/readme.txt"}},
+      {{"--exclude", "README.TXT"}, {"Data", "docs/deep/data", "Data/deeper/data"}},
+      {{"--max-depth", "1"}, {"readme.txt", "Data"}},
+      {{"--max-depth=2"}, {"readme.txt", "docs/ReadMe.txt", "Data", "Data/readme.txt"}},
+      {{"-t", "d"}, {"Data", "docs/deep/data"}},
+      {{"--type=f"},
+       {"readme.txt", "docs/ReadMe.txt", "docs/deep/er/readme.txt", "Data/readme.txt",
+        "Data/deeper/data"}},
+      {{"-tf", "--max-depth", "3", "--exclude", "data"}, {"readme.txt", "docs/ReadMe.txt"}},
+  };
+  TCliRun Whole = RunCli({"-j1", "-n", Names, Tree.RootText()});
+  ASSERT_EQ(Whole.ExitCode, 0);
+  const std::vector<std::string> WholeOrder = SplitRecords(Whole.Out);
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Expected;
+    for (const std::string& Rel : Case.Hits)
+      Expected.push_back(Tree.Path(Rel));
+    for (const char* Threads : {"-j1", "-j8", ""}) {
+      std::vector<std::string> Args = Case.Options;
+      Args.insert(Args.end(), {"-n", Names, Tree.RootText()});
+      if (*Threads) Args.insert(Args.begin(), Threads);
+      SCOPED_TRACE(Case.Options.front() + " " + Case.Options.back() + " " + Threads);
+      TCliRun Run = RunCli(Args);
+      EXPECT_EQ(Run.ExitCode, 0);
+      EXPECT_EQ(Run.Err, "");
+      const std::vector<std::string> Found = SplitRecords(Run.Out);
+      EXPECT_EQ(SortedCopy(Found), SortedCopy(Expected));
+      EXPECT_TRUE(IsInOrderWithin(Found, WholeOrder)) << Run.Out;
+    }
+  }
 }
 
 }  // namespace

@@ -485,4 +485,93 @@ TEST(PosixCliRunTest, ShowErrorsTellsOfEachFolderThatCouldNotBeListed) {
   EXPECT_EQ(Told.ExitCode, 0);
 }
 
+// Standard output and exit status of searchfiles-cli run with Args (shell words) in a mount
+// namespace of its own where a tmpfs is mounted on Mount, holding the folder "sub" and the files
+// "hit" and "sub/hit". False when the system allows no such namespace.
+bool RunWithMountedTmpfs(const std::string& Mount, const std::string& Args, TCliRun& Run) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) return false;
+  const std::string Command =
+      "unshare -rm sh -c 'mount -t tmpfs none \"$1\" && mkdir \"$1/sub\" && : >\"$1/hit\" && "
+      ": >\"$1/sub/hit\" && shift && exec \"$@\"' sh '" +
+      Mount + "' '" + SF_CLI_PROGRAM + "' " + Args;
+  Run = TCliRun();
+  FILE* Pipe = ::popen(Command.c_str(), "r");
+  if (!Pipe) return false;
+  char Buffer[4096];
+  std::size_t Read;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+    Run.Out.append(Buffer, Read);
+  const int Status = ::pclose(Pipe);
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return true;
+}
+
+TEST(PosixCliRunTest, OneFileSystemListsAMountPointButDoesNotEnterIt) {
+  TTempTree Tree;
+  Tree.AddFile("a/hit");
+  Tree.AddFolder("mnt");
+  Tree.AddFile("z/hit");
+  const std::string Root = std::string(1, '\'').append(Tree.RootText()).append("'");
+  for (const char* Threads : {"-j1", "-j4", ""}) {
+    SCOPED_TRACE(Threads);
+    TCliRun Whole, Kept;
+    if (!RunWithMountedTmpfs(Tree.Path("mnt"),
+                             std::string(Threads) + " -n hit,mnt --no-progress " + Root, Whole))
+      GTEST_SKIP() << "no mount namespace here (unshare -rm fails): -x is not tested";
+    ASSERT_TRUE(RunWithMountedTmpfs(
+        Tree.Path("mnt"), std::string(Threads) + " -x -n hit,mnt --no-progress " + Root, Kept));
+    // The search without -x sees the tmpfs: the mount was made.
+    EXPECT_EQ(SortedCopy(SplitRecords(Whole.Out)),
+              SortedCopy({Tree.Path("a/hit"), Tree.Path("mnt"), Tree.Path("mnt/hit"),
+                          Tree.Path("mnt/sub/hit"), Tree.Path("z/hit")}));
+    EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
+              SortedCopy({Tree.Path("a/hit"), Tree.Path("mnt"), Tree.Path("z/hit")}));
+    EXPECT_EQ(Kept.ExitCode, 0);
+    // A root on the other file system is searched on its own one.
+    ASSERT_TRUE(RunWithMountedTmpfs(
+        Tree.Path("mnt"),
+        std::string(Threads) + " -x -n hit --no-progress '" + Tree.Path("mnt") + "'", Kept));
+    EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
+              SortedCopy({Tree.Path("mnt/hit"), Tree.Path("mnt/sub/hit")}));
+  }
+}
+
+// A name that looks like a pattern and found nothing gets one note, on a terminal only.
+TEST(PosixCliRunTest, ANameLikeAPatternThatFoundNothingGetsANoteOnATerminal) {
+  TTempTree Tree;
+  Tree.AddFile("a/readme.txt");
+  Tree.AddFile("b/x*");
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Named;  // the name the note names; empty: no note
+  } Cases[] = {
+      {{"-n", "*.txt"}, "*.txt"},
+      {{"-n", "readme.txt, read?e.txt"}, "read?e.txt"},
+      {{"-n", "*.md, *.txt"}, "*.md"},
+      {{"--missing", "-n", "*.md, readme.txt"}, "*.md"},
+      {{"-n", "X*"}, ""},
+      {{"-n", "nothing.here"}, ""},
+      {{"-n", "*.txt", "--exclude", "a"}, "*.txt"},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args = Case.Args;
+    Args.insert(Args.begin(), "--no-progress");
+    Args.push_back(Tree.RootText());
+    SCOPED_TRACE(Args[2]);
+    TCliRun Run;
+    const std::string Screen = RunWithTerminal(Args, Run);
+    const std::string Note = "searchfiles-cli: note: nothing is named '";
+    if (Case.Named.empty()) {
+      EXPECT_EQ(Screen, "");
+    } else {
+      EXPECT_EQ(Screen.find(Note + Case.Named + "'"), 0u) << Screen;
+      EXPECT_NE(Screen.find("without wildcards"), std::string::npos) << Screen;
+      EXPECT_EQ(Screen.find(Note, 1), std::string::npos) << Screen;  // once
+      EXPECT_EQ(std::count(Screen.begin(), Screen.end(), '\n'), 1) << Screen;
+    }
+    // Not on a pipe: a script reads standard error.
+    EXPECT_EQ(RunCli(Args).Err, "");
+  }
+}
+
 }  // namespace

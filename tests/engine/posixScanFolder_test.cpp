@@ -376,6 +376,39 @@ TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
   }
 }
 
+// The walker leaves out subfolders (its filters): a later root that names one of them, a link
+// here, is still walked as a root, following its link, and not taken for that subfolder.
+TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
+  TempTree Outside({"a/hit"});
+  TempTree Tree({"b/hit"});
+  Link(Tree, Outside.Narrow().c_str(), "skip");
+  for (int Threads : {1, 4}) {
+    SCOPED_TRACE(Threads);
+    for (int32_t MaxDepth : {0, 1}) {
+      SCOPED_TRACE(MaxDepth);
+      TSearchThread Search;
+      Search.SetListingThreads(Threads);
+      TWalkFilter Filter;
+      Filter.Excluded.AddNarrow("skip");
+      Filter.MaxDepth = MaxDepth;
+      Search.SetWalkFilter(std::move(Filter));
+      ASSERT_TRUE(Search.Start(TStringList{"hit", "a"},
+                               TStringList{Tree.Narrow(), Tree.Narrow("skip"), Tree.Narrow("b")}));
+      while (Search.IsRunning())
+        std::this_thread::sleep_for(1ms);
+      std::vector<NarrowString> Found;
+      for (int32_t I = 0; I < Search.FoundCount(); ++I)
+        Found.push_back(WideToNarrow(Search.GetFound(I)->FullPath));
+      std::vector<NarrowString> Expected;
+      if (MaxDepth == 0) Expected.push_back(Tree.Narrow("b/hit"));
+      Expected.push_back(Tree.Narrow("skip/a"));
+      if (MaxDepth == 0) Expected.push_back(Tree.Narrow("skip/a/hit"));
+      Expected.push_back(Tree.Narrow("b/hit"));
+      EXPECT_EQ(Found, Expected);
+    }
+  }
+}
+
 // Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
 // PATH_MAX) and a file "deep.txt" at the bottom; removes them again on destruction.
 class DeepChain {
