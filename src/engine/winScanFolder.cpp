@@ -234,28 +234,39 @@ void TWinFolderScanner::BeginWalk(const std::vector<WideString>& Roots) {
 }
 
 bool TWinFolderScanner::EnterFolder(const WideString& Path, TChild& Child) {
-  while (FDepth > 0) {
-    const TLevel& Top = FLevels[FDepth - 1];
-    if (Top.Next < Top.ChildEnd) break;
-    FChildren.resize(Top.ChildBegin);
-    FNames.resize(Top.NamesBegin);
-    --FDepth;
-  }
-  if (FDepth > 0) {
-    TLevel& Top = FLevels[FDepth - 1];
-    Child = FChildren[Top.Next++];
-    const std::size_t Length = Top.ShownEnd;
-    if (Path.size() == Length + Child.NameLength &&
-        Path.compare(0, Length, FShown, 0, Length) == 0 &&
-        Path.compare(Length, Child.NameLength, FNames, Child.NameOffset, Child.NameLength) == 0)
+  const bool Root = FNextIsRoot;
+  FNextIsRoot = false;
+  // Nearest level first: Path is a later subfolder of the level on top, or of the nearest level
+  // below it that has subfolders left (the walker may leave some out).
+  for (std::size_t L = Root ? 0 : FDepth; L-- > 0;) {
+    TLevel& Level = FLevels[L];
+    if (Level.Next >= Level.ChildEnd) continue;
+    const std::size_t Length = Level.ShownEnd;
+    if (Path.size() <= Length || Path.compare(0, Length, FShown, 0, Length) != 0) continue;
+    const std::u16string_view Name = std::u16string_view(Path).substr(Length);
+    if (Name.find(PathDelimiter) != std::u16string_view::npos) continue;
+    for (std::size_t I = Level.Next; I < Level.ChildEnd; ++I) {
+      const TChild& Candidate = FChildren[I];
+      if (Name != std::u16string_view(FNames).substr(Candidate.NameOffset, Candidate.NameLength))
+        continue;
+      Child = Candidate;
+      Level.Next = I + 1;
+      if (FDepth > L + 1) {
+        // The levels above are done: their subfolders and names go.
+        FChildren.resize(FLevels[L + 1].ChildBegin);
+        FNames.resize(FLevels[L + 1].NamesBegin);
+        FDepth = L + 1;
+      }
       return true;
-    // Not the walk's next subfolder: whoever calls does not follow the walk; start afresh.
-    FDepth = 0;
-    FChildren.clear();
-    FNames.clear();
+    }
   }
-  // A new root: the link guard starts anew for it.
+  // A new root, or a caller that does not follow the walk: start afresh. The link guard starts
+  // anew for it.
+  FDepth = 0;
+  FChildren.clear();
+  FNames.clear();
   FWalked.clear();
+  FRootVolumeKnown = false;
   return false;
 }
 
@@ -293,6 +304,7 @@ void TWinFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items,
     TChild Child{};
     const bool IsChild = EnterFolder(Path, Child);
     TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+    if (!IsChild) NoteRoot(Level);
     if (IsChild && !Admit(Level, Child)) return;
     ListLevel(Level, Items, Count);
   } catch (...) {
@@ -313,6 +325,9 @@ bool TWinFolderScanner::Admit(TLevel& Level, const TChild& Child) {
   Level.Id = TFileId{Info.dwVolumeSerialNumber,
                      (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
   Level.IdState = TIdState::Known;
+  // Another volume is reached through a reparse point only (a mounted volume is one), so the
+  // folders checked here are the only ones that can lie on another volume.
+  if (FOneFileSystem && FRootVolumeKnown && Info.dwVolumeSerialNumber != FRootVolume) return false;
   if (IsAncestor(Level.Id, FDepth - 1)) {
     FError = LoopError;
     return false;
@@ -418,6 +433,7 @@ bool TWinFolderScanner::TakeListing(const WideString& Path, TListing& Listing, T
     const bool IsChild = EnterFolder(Path, Child);
     TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
     auto* State = static_cast<TWinListing*>(Listing.State.get());
+    if (!IsChild) NoteRoot(Level);
     if (IsChild && !Admit(Level, Child)) return false;
     // The records serve only when listed from the very path the walk forms of the folder (a
     // folder listed by its text may have been another: "dup." names "dup" there).
@@ -441,6 +457,18 @@ bool TWinFolderScanner::TakeListing(const WideString& Path, TListing& Listing, T
     // Out of memory for the walk's own state: what was listed stays.
     return false;
   }
+}
+
+void TWinFolderScanner::NoteRoot(TLevel& Level) {
+  if (!FOneFileSystem) return;
+  TFileHandle Handle(OpenFolder(FLong));
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!Handle.Valid() || !::GetFileInformationByHandle(Handle.Get(), &Info)) return;
+  FRootVolume = Info.dwVolumeSerialNumber;
+  FRootVolumeKnown = true;
+  Level.Id = TFileId{Info.dwVolumeSerialNumber,
+                     (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+  Level.IdState = TIdState::Known;
 }
 
 bool TWinFolderScanner::IsAncestor(const TFileId& Id, std::size_t Depth) {

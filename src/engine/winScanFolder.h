@@ -30,10 +30,15 @@
 // never guarded: a root given twice, or a folder and its subfolder both given, are walked once per
 // mention.
 //
-// The walk. The lister follows the walker's pre-order: every path it is asked for is either the
-// next subfolder of a folder along the current walk (that folder's prefix + one name) or a new
-// root, which starts the link guard anew. It keeps, per level of the walk, offsets into one path
-// buffer and the level's subfolders, so the work per folder stays linear in the path's length.
+// One file system (SetOneFileSystem): a folder on another volume than its root's is listed as
+// empty, silently. Only a reparse point leads to another volume, so only the folders whose
+// identity the link guard reads are compared; the root's volume is read when it starts.
+//
+// The walk. The lister follows the walker's pre-order: every path it is asked for is either a
+// later subfolder of a folder along the current walk (that folder's prefix + one name; the
+// walker may leave subfolders out) or a new root, which starts the link guard anew. It keeps, per
+// level of the walk, offsets into one path buffer and the level's subfolders, so the work per
+// folder stays linear in the path's length.
 //
 // Listing ahead. Listing threads list folders by their "\\?\" paths, formed as the walk forms
 // them: a requested subfolder's from its parent's on the walk (PrepareReadAhead) or from the
@@ -61,6 +66,8 @@ class TWinFolderScanner final : public TFolderScanner {
   void BeginWalk(const std::vector<WideString>& Roots) override;
   void ListFolder(const WideString& Path, TFileItemList& Items, int32_t& Count) override;
   const NarrowString& ListError() const override { return FError; }
+  void SetOneFileSystem(bool On) override { FOneFileSystem = On; }
+  void StartRoot() override { FNextIsRoot = true; }
 
   bool CanReadAhead() const override { return true; }
   void PrepareReadAhead(const WideString& Path, TListing& Listing) override;
@@ -102,13 +109,15 @@ class TWinFolderScanner final : public TFolderScanner {
     TFileId Id;
   };
 
-  // Pops the levels whose subfolders are all done and matches Path with the next subfolder of
-  // the level left on top: true, with that child. False when Path is no such subfolder (a new
-  // root), with the walk's state cleared.
+  // Matches Path with a later subfolder of a level along the walk, nearest level first, and pops
+  // the levels above that one: true, with that child. False when Path is no such subfolder, or
+  // StartRoot said so (a new root), with the walk's state cleared.
   bool EnterFolder(const WideString& Path, TChild& Child);
   // Pushes the level of Path and sets FShown and FLong to its paths, FLong without a separator
   // of the lister's own yet.
   TLevel& PushLevel(const WideString& Path, const TChild* Child);
+  // With one file system: notes the volume of the root just pushed as Level (FLong names it).
+  void NoteRoot(TLevel& Level);
   // Applies the link guard to a folder entered as Child: false when it is not to be listed.
   bool Admit(TLevel& Level, const TChild& Child);
   // Lists the folder of Level (the top) into Items and records its subfolders.
@@ -121,6 +130,10 @@ class TWinFolderScanner final : public TFolderScanner {
   void SetError(DWORD Code);
 
   NarrowString FError;
+  bool FOneFileSystem = false;
+  bool FNextIsRoot = false;
+  bool FRootVolumeKnown = false;
+  DWORD FRootVolume = 0;  // the volume of the root being walked, with FOneFileSystem
   std::vector<WideString> FRootFinalPaths;  // set by BeginWalk
   std::unordered_set<TFileId, TFileIdHash> FWalked;
   std::vector<TLevel> FLevels;  // FLevels[0, FDepth) along the walk; slots kept for reuse

@@ -394,11 +394,16 @@ struct TWalkResult {
   std::vector<std::pair<NarrowString, NarrowString>> Errors;
 };
 
-// A search with Threads listing threads (0: the default), to its end.
-TWalkResult Walk(const TStringList& Names, const TStringList& Roots, int Threads) {
+// A search with Threads listing threads (0: the default), to its end; with OneFileSystem, on the
+// roots' volumes only.
+TWalkResult Walk(const TStringList& Names, const TStringList& Roots, int Threads,
+                 bool OneFileSystem = false) {
   TSearchThread Search;
   Search.KeepListErrors(true);
   Search.SetListingThreads(Threads);
+  TWalkFilter Filter;
+  Filter.OneFileSystem = OneFileSystem;
+  Search.SetWalkFilter(std::move(Filter));
   TWalkResult Result;
   if (!Search.Start(Names, Roots)) {
     ADD_FAILURE() << "the search did not start";
@@ -443,13 +448,15 @@ TEST_P(WinLinks, EveryEntryOnceAndEveryLoopEnds) {
       Roots.push_back(Trees.Narrow(Root));
 
     // The walk with listing threads is the walk of one thread: the same hits in the same order,
-    // the same errors.
+    // the same errors. Every tree lies on one volume, which one file system keeps to.
     const TWalkResult One = Walk(TStringList(Names.begin(), Names.end()), Roots, 1);
     for (const int Threads : {0, 4}) {
       const TWalkResult Many = Walk(TStringList(Names.begin(), Names.end()), Roots, Threads);
       EXPECT_EQ(Many.Hits, One.Hits) << Threads << " threads";
       EXPECT_EQ(Many.Errors, One.Errors) << Threads << " threads";
     }
+    const TWalkResult OneVolume = Walk(TStringList(Names.begin(), Names.end()), Roots, 4, true);
+    EXPECT_EQ(OneVolume.Hits, One.Hits) << "one file system";
 
     std::multiset<WideString> Found(One.Hits.begin(), One.Hits.end());
     for (const char* Hit : Case.Hits) {
