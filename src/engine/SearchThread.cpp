@@ -172,7 +172,9 @@ void TSearchThread::FolderScanned(TStructScanner& Sender, TFileItemList& Items, 
     TFileFound Found;
     Found.Name = Item.Name;
     Found.SetFolder(Folder);
-    Found.FullPath = Item.FullPath;
+    const WideString& Prefix = Sender.CurrentPrefix();
+    Found.FullPath.reserve(Prefix.size() + Item.Name.size());
+    Found.FullPath.assign(Prefix).append(Item.Name);
     Found.Attributes = Item.Attributes;
     Found.Size = Item.Size;
     Found.IsDirectory = Item.IsDirectory;

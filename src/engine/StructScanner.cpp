@@ -48,11 +48,10 @@ void TStructScanner::Run() {
 
   bool Stop = false;
   int32_t Index = 0;
-  WideString Prefix;
   while (Index >= 0 && Index < static_cast<int32_t>(FQueue.size()) && !Stop) {
     TScanPath& Q = *FQueue[Index];
     FCurrentFolder = Q.Path;
-    FolderPrefix(Q.Path, Prefix);
+    FolderPrefix(Q.Path, FPrefix);
     // Whether the records are those a listing thread read, which dropped the excluded ones.
     bool Filtered = false;
     if (Index < RootCount) FFolderScanner->StartRoot();
@@ -80,14 +79,15 @@ void TStructScanner::Run() {
     const int32_t First = static_cast<int32_t>(FQueue.size());
     const bool Enter = Filter.EntersBelow(Q.Depth);
     int32_t K = 0;
-    for (int32_t I = 0; I < FItemCount; ++I) {
-      TFileItem& Item = FItems[I];
-      Item.FullPath.assign(Prefix).append(Item.Name);
-      if (Item.IsDirectory && Enter) {
-        FQueue.push_back(std::make_unique<TScanPath>(Item.FullPath, First + K + 1));
-        FQueue.back()->Depth = Q.Depth + 1;
-        ++K;
-      }
+    for (int32_t I = 0; Enter && I < FItemCount; ++I) {
+      const TFileItem& Item = FItems[I];
+      if (!Item.IsDirectory) continue;
+      WideString Path;
+      Path.reserve(FPrefix.size() + Item.Name.size());
+      Path.assign(FPrefix).append(Item.Name);
+      FQueue.push_back(std::make_unique<TScanPath>(std::move(Path), First + K + 1));
+      FQueue.back()->Depth = Q.Depth + 1;
+      ++K;
     }
     if (K == 0) {
       // One writer (this thread): a load and a store make the 32-bit float sum.

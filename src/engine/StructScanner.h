@@ -93,6 +93,8 @@ class TStructScanner {
   float Progress() const { return FProgress.load(std::memory_order_relaxed); }
   // The Path of the folder being visited; read by OnFolder during its call.
   const WideString& CurrentFolder() const { return FCurrentFolder; }
+  // Its prefix (FolderPrefix): a record's full path is the prefix followed by its Name.
+  const WideString& CurrentPrefix() const { return FPrefix; }
   // Lets the lister fill in what its listing left out for a record of the current folder (see
   // TFolderScanner::CompleteItem). For OnFolder, during its call.
   void CompleteItem(TFileItem& Item) { FFolderScanner->CompleteItem(Item); }
@@ -101,8 +103,7 @@ class TStructScanner {
   // Optional; set by the owner before Run. Called on the listing threads, concurrently, for
   // each entry they read ahead: true when the owner will want the entry's whole record (a hit),
   // which the listing thread then completes (TFolderScanner::CompleteAhead), so that a slow
-  // metadata read does not wait on the walking thread. Item is a record as listed, without its
-  // FullPath.
+  // metadata read does not wait on the walking thread. Item is a record as listed.
   std::function<bool(const TFileItem& Item)> IsWanted;
   TListErrorEvent OnListError;  // optional; set by the owner before Run
 
@@ -121,6 +122,7 @@ class TStructScanner {
   // Shared with the listing threads, which may finish a listing after the walk has ended.
   std::shared_ptr<TFolderScanner> FFolderScanner;
   WideString FCurrentFolder;
+  WideString FPrefix;
   int FListingThreads = 0;
   // Shared with the listing threads, like the lister.
   std::shared_ptr<const TWalkFilter> FFilter;

@@ -21,7 +21,6 @@ struct TFileItem {
   static constexpr int64_t SizeUnknown = -1;
 
   WideString Name;           // as the system lists it
-  WideString FullPath;       // the listed folder's prefix + Name; set by the walker, not the lister
   bool IsDirectory = false;  // Attributes has the directory bit 0x10
   uint32_t Attributes = 0;   // 0x10 folder; 0x400 link (POSIX: nothing else is set)
   int64_t Size = 0;          // bytes; folders 0; SizeUnknown until completed (POSIX)

@@ -147,7 +147,7 @@ class TWinFolderScanner final : public TFolderScanner {
 };
 
 // Copies one listed entry into Item: Attributes, Name (at most 260 characters), IsDirectory and
-// Kind from the directory bit, Size from its high and low halves. FullPath is left to the walker.
+// Kind from the directory bit, Size from its high and low halves.
 void FillFileItem(const WIN32_FIND_DATAW& Data, TFileItem& Item);
 
 // The "\\?\" form of the full path of Path: "\\?\C:\dir", "\\?\UNC\server\share\dir". A path in

@@ -56,7 +56,7 @@ TWalkResult Walk(std::map<WideString, TScriptFolder> Script, const TStringList& 
     EXPECT_FALSE(Stop);
     TVisit Visit{Sender.CurrentFolder(), {}, Sender.Progress()};
     for (int32_t I = 0; I < Count; ++I)
-      Visit.FullPaths.push_back(Items[I].FullPath);
+      Visit.FullPaths.push_back(Sender.CurrentPrefix() + Items[I].Name);
     Visits.push_back(std::move(Visit));
     if (!StopAt.empty() && Sender.CurrentFolder() == StopAt) Stop = true;
   };
@@ -340,7 +340,7 @@ TEST(TStructScanner, WalksARealTree) {
   Walker.OnFolder = [&](TStructScanner& Sender, TFileItemList& Items, int32_t Count, bool&) {
     Order.push_back(Sender.CurrentFolder());
     for (int32_t I = 0; I < Count; ++I)
-      Seen[Sender.CurrentFolder()].insert(Items[I].FullPath);
+      Seen[Sender.CurrentFolder()].insert(Sender.CurrentPrefix() + Items[I].Name);
   };
   Walker.Run();
   EXPECT_EQ(Order.size(), 4u);
