@@ -3,14 +3,17 @@
 //
 // Threads: the owner's thread (the window's main thread, or the command line's) calls every
 // public operation of TSearchThread; the worker runs the walk and FolderScanned. They share the
-// result list and the running and cancel flags, guarded by FSection, and the walker's progress,
-// one atomic float. The worker never waits for the owner.
+// result list and the running and cancel flags, guarded by a lock, and the walker's progress,
+// one atomic float. The worker never waits for the owner, and the owner waits for the worker a
+// moment at most: a listing that does not return (a share that stopped answering) leaves the
+// worker stuck in the system, so Cancel and the destructor let go of it after a short grace. An
+// abandoned worker adds nothing more, keeps what it uses alive on its own, and ends whenever its
+// listing returns; the process may exit before.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/FileFound.h"
@@ -27,7 +30,7 @@ class TSearchThread {
   TSearchThread();  // the platform's lister
   // With a lister of the caller's (tests inject scripted listers at this seam).
   explicit TSearchThread(std::unique_ptr<TFolderScanner> FolderScanner);
-  // Stops a running worker and waits for it before anything is freed.
+  // Stops a running worker: waits for it for the grace at most, then lets go of it.
   ~TSearchThread();
   TSearchThread(const TSearchThread&) = delete;
   TSearchThread& operator=(const TSearchThread&) = delete;
@@ -41,9 +44,13 @@ class TSearchThread {
   bool Start(TNameSet Names, const TStringList& Folders);
   // The names searched for. After a successful Start the set is built and nothing changes it:
   // its const lookups may be used on the owner's thread while the worker runs.
-  const TNameSet& Names() const { return *FNames; }
-  // Asks the worker to stop after the folder it is listing and waits until it has ended.
+  const TNameSet& Names() const;
+  // Asks the worker to stop after the folder it is listing and waits until it has ended, for
+  // CancelGrace at most: a worker still listing then is let go, and adds no hit, error or
+  // progress from then on. Either way the search has ended when Cancel returns (IsRunning false,
+  // the hits final).
   void Cancel();
+  static constexpr std::chrono::milliseconds CancelGrace{200};
   bool IsRunning();
   int32_t FoundCount();
   // The hit at Index in the order found; null when Index is out of range.
@@ -51,40 +58,27 @@ class TSearchThread {
   float Progress();
 
   // Before Start: the walker's listing threads (TStructScanner::SetListingThreads).
-  void SetListingThreads(int Count) { FScanner->SetListingThreads(Count); }
+  void SetListingThreads(int Count);
   // Before Start: what the walk leaves out (TStructScanner::SetFilter).
-  void SetWalkFilter(TWalkFilter Filter) { FScanner->SetFilter(std::move(Filter)); }
+  void SetWalkFilter(TWalkFilter Filter);
   // Before Start: which matching entries are hits. All by default.
-  void SetReportedKinds(TReportedKinds Kinds) { FKinds = Kinds; }
+  void SetReportedKinds(TReportedKinds Kinds);
   // Before Start: keeps a record of each folder that could not be listed, or not whole, for
   // ListErrorCount and GetListError (the command line's --show-errors). Off by default.
-  void KeepListErrors(bool Keep) { FKeepListErrors = Keep; }
+  void KeepListErrors(bool Keep);
   int32_t ListErrorCount();
   // The error at Index, in walk order: the folder's path and the system's reason. False when
   // Index is out of range.
   bool GetListError(int32_t Index, WideString& Path, NarrowString& Reason);
 
  private:
-  struct TListErrorRecord {
-    WideString Path;
-    NarrowString Reason;
-  };
+  // What the worker uses: shared by the owner and the worker, so that a worker let go of keeps
+  // it alive until it ends.
+  struct TState;
 
-  void Execute();
-  void SetRunning(bool Value);
-  void FolderScanned(TStructScanner& Sender, TFileItemList& Items, int32_t ItemCount, bool& Stop);
-  void ClearResults();
+  // Waits for the worker to end, for CancelGrace at most: true when it ended (joined).
+  bool WaitForWorker();
 
-  std::mutex FSection;
-  // Shared with the listing threads, which may still ask it after the walk has ended.
-  std::shared_ptr<TNameSet> FNames;
-  WideString FScratch;  // the worker's, for its lookups in FNames
-  std::unique_ptr<TStructScanner> FScanner;
-  bool FCancelRequested = false;
-  bool FRunning = false;
-  std::deque<TFileFound> FResults;  // stable addresses: GetFound hands out pointers
-  bool FKeepListErrors = false;
-  TReportedKinds FKinds = TReportedKinds::All;  // set before Start; read by the worker
-  std::deque<TListErrorRecord> FListErrors;     // guarded by FSection
-  std::thread FWorker;                          // created only by a successful Start
+  std::shared_ptr<TState> F;
+  std::thread FWorker;  // created only by a successful Start
 };

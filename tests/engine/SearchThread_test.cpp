@@ -433,6 +433,80 @@ TEST(TSearchThread, DestroyingARunningSearchStopsItsWorkerFirst) {
   EXPECT_EQ(Listed.load(), After);
 }
 
+// A listing that never returns (a share that stopped answering) holds up neither Cancel nor the
+// search's owner: the search ends at once with the hits found before it, the worker is let go,
+// adds nothing when the listing finally returns, and then ends by itself, freeing what it used.
+TEST(TSearchThread, AListingThatHangsIsLetGoOf) {
+  struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Blocked = false;
+    bool Open = false;
+  };
+  const struct {
+    const char* Title;
+    int Threads;
+    bool CancelFirst;  // else the owner destroys the search while it runs (the window closes)
+  } Cases[] = {
+      {"cancel, one thread", 1, true},
+      {"cancel, listing threads", 3, true},
+      {"destroyed, one thread", 1, false},
+      {"destroyed, listing threads", 3, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Title);
+    auto Gate = std::make_shared<TGate>();
+    std::weak_ptr<TGate> Watch = Gate;  // expires once the lister, and the worker, are gone
+    TScripted S;
+    S.Lister->ReadAheadAllowed = Case.Threads > 1;
+    S.Lister->Folders = {
+        {S.Root, {{FileEntry(u"hit"), FolderEntry(u"hang"), FolderEntry(u"later")}}},
+        {S.At(u"hang"), {{FileEntry(u"hit")}}},
+        {S.At(u"later"), {{FileEntry(u"hit")}}},
+    };
+    const WideString Hang = S.At(u"hang");
+    S.Lister->BeforeList = [Gate = std::move(Gate), Hang](const WideString& Path) {
+      if (Path != Hang) return;
+      std::unique_lock<std::mutex> Lock(Gate->Lock);
+      Gate->Blocked = true;
+      Gate->Changed.notify_all();
+      Gate->Changed.wait(Lock, [&] { return Gate->Open; });
+    };
+    std::shared_ptr<TGate> Held = Watch.lock();
+    S.Search->SetListingThreads(Case.Threads);
+    ASSERT_TRUE(S.Search->Start({"hit"}, {S.Tree.Narrow()}));
+    {
+      std::unique_lock<std::mutex> Lock(Held->Lock);
+      Held->Changed.wait(Lock, [&] { return Held->Blocked; });
+    }
+    WaitForHits(*S.Search, 1);
+    if (Case.CancelFirst) {
+      S.Search->Cancel();
+      EXPECT_FALSE(S.Search->IsRunning());
+      EXPECT_EQ(FullPaths(*S.Search), std::vector<WideString>{S.At(u"hit")});
+      {
+        std::lock_guard<std::mutex> Lock(Held->Lock);
+        Held->Open = true;
+        Held->Changed.notify_all();
+      }
+      // The listing has returned; the worker it was on adds none of its hits.
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(FullPaths(*S.Search), std::vector<WideString>{S.At(u"hit")});
+      EXPECT_FALSE(S.Search->IsRunning());
+    }
+    S.Search.reset();  // returns while the listing still hangs (in the second two cases)
+    {
+      std::lock_guard<std::mutex> Lock(Held->Lock);
+      Held->Open = true;
+      Held->Changed.notify_all();
+    }
+    Held.reset();
+    for (int Wait = 0; Wait < 10000 && !Watch.expired(); ++Wait)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(Watch.expired()) << "the worker let go of never ended";
+  }
+}
+
 TEST(TSearchThread, AWalkThatThrowsStillEndsTheSearch) {
   TScripted S;
   S.Lister->Folders = {
