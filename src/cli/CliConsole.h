@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 // Prepares the process's console for the run and undoes it at its end; one per program run,
 // made first. Windows: the standard streams in binary mode, so that records end with LF or NUL
@@ -21,12 +22,21 @@ class TConsoleSession {
   bool FComInitialized = false;
 };
 
+// The program's arguments after its name, as the narrow text the search takes. Windows: taken
+// from the wide command line and converted as WideToNarrow does: the C runtime's argv is the
+// system's best-fit conversion, in which a name the code page lacks can arrive as another one.
+// POSIX: argv as given.
+std::vector<std::string> ProgramArguments(int Count, char** Values);
+
 // True when standard output (Stream 1) or standard error (Stream 2) is a terminal (a console
 // on Windows).
 bool IsTerminal(int Stream);
 
 // Writes all Size bytes to standard output (Stream 1) or standard error (Stream 2), going on
-// after interrupted and partial writes. False, with the system's reason, on failure.
+// after interrupted and partial writes. False, with the system's reason, on failure. Windows: a
+// stream that is a console takes the text as UTF-16 (WriteConsoleW), converted as NarrowToWide
+// does, so that the console shows every name whatever its own code page; a pipe or a file takes
+// the bytes. Callers write whole characters.
 bool WriteStandardStream(int Stream, const char* Data, std::size_t Size, std::string& Error);
 
 // Writes records to standard output: Data holds them back to back, Ends the offset just past
@@ -37,7 +47,7 @@ bool WriteStandardStream(int Stream, const char* Data, std::size_t Size, std::st
 // no room a write holds a single record. Windows, where nothing breaks off a write: records go
 // out a few kilobytes at a time. Written: the bytes written, the end of a record; less than the
 // size of Data only when it stopped for an interrupt. False, with the system's reason, on
-// failure.
+// failure. Windows: to a console as UTF-16, like WriteStandardStream.
 bool WriteOutputRecords(const char* Data, std::span<const std::size_t> Ends, std::size_t& Written,
                         std::string& Error);
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliConsole.h"
 #include "cli/CliMain.h"
 
 int main(int argc, char** argv) {
-  // Windows hands the arguments over in the ANSI code page: the narrow text the search takes.
-  std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> Args = ProgramArguments(argc, argv);
   return RunSearchFilesCli(Args);
 }

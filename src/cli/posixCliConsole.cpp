@@ -57,6 +57,10 @@ TConsoleSession::TConsoleSession() {
 
 TConsoleSession::~TConsoleSession() = default;
 
+std::vector<std::string> ProgramArguments(int Count, char** Values) {
+  return std::vector<std::string>(Values + (Count > 0 ? 1 : 0), Values + Count);
+}
+
 bool IsTerminal(int Stream) {
   return isatty(Stream == 2 ? STDERR_FILENO : STDOUT_FILENO) == 1;
 }

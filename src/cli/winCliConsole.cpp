@@ -4,12 +4,16 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/CliConsole.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -34,7 +38,54 @@ BOOL WINAPI OnConsoleControl(DWORD Event) {
   return OutputState.compare_exchange_strong(Expected, TOutputState::Ending) ? FALSE : TRUE;
 }
 
+// The most UTF-16 units handed to the console in one call: older consoles refuse a write that
+// needs more than their 64 KB buffer.
+constexpr std::size_t ConsolePieceSize = 8192;
+
+std::string SystemMessage(DWORD Code) {
+  char* Text = nullptr;
+  const DWORD Length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<char*>(&Text), 0, nullptr);
+  std::string Message = Length > 0 && Text ? std::string(Text, Length) : std::string();
+  if (Text) ::LocalFree(Text);
+  while (!Message.empty() && (Message.back() == '\n' || Message.back() == '\r'))
+    Message.pop_back();
+  return Message.empty() ? "Error " + std::to_string(Code) : Message;
+}
+
+// The console that Fd writes to, or null when it writes to a pipe or a file.
+HANDLE ConsoleOf(int Fd) {
+  const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
+  DWORD Mode = 0;
+  if (Handle == INVALID_HANDLE_VALUE || !GetConsoleMode(Handle, &Mode)) return nullptr;
+  return Handle;
+}
+
+bool WriteConsoleText(HANDLE Console, const char* Data, std::size_t Size, std::string& Error) {
+  const WideString Wide = NarrowToWide(std::string_view(Data, Size));
+  std::u16string_view Rest(Wide);
+  while (!Rest.empty()) {
+    std::size_t Piece = Rest.size() < ConsolePieceSize ? Rest.size() : ConsolePieceSize;
+    // A surrogate pair goes in one piece.
+    if (Piece < Rest.size() && Rest[Piece - 1] >= 0xD800 && Rest[Piece - 1] <= 0xDBFF) --Piece;
+    DWORD Written = 0;
+    if (!WriteConsoleW(Console, Rest.data(), static_cast<DWORD>(Piece), &Written, nullptr)) {
+      Error = SystemMessage(GetLastError());
+      return false;
+    }
+    if (Written == 0) {
+      Error = "the console took nothing";
+      return false;
+    }
+    Rest.remove_prefix(Written < Piece ? Written : Piece);
+  }
+  return true;
+}
+
 bool WriteAll(int Fd, const char* Data, std::size_t Size, std::string& Error) {
+  if (Size == 0) return true;
+  if (HANDLE Console = ConsoleOf(Fd)) return WriteConsoleText(Console, Data, Size, Error);
   while (Size > 0) {
     const unsigned Chunk = Size > (1u << 20) ? (1u << 20) : static_cast<unsigned>(Size);
     int Written = _write(Fd, Data, Chunk);
@@ -61,6 +112,19 @@ TConsoleSession::TConsoleSession() {
 
 TConsoleSession::~TConsoleSession() {
   if (FComInitialized) CoUninitialize();
+}
+
+std::vector<std::string> ProgramArguments(int Count, char** Values) {
+  struct TLocalFree {
+    void operator()(LPWSTR* Block) const { ::LocalFree(Block); }
+  };
+  int WideCount = 0;
+  const std::unique_ptr<LPWSTR, TLocalFree> Wide(CommandLineToArgvW(GetCommandLineW(), &WideCount));
+  if (!Wide) return std::vector<std::string>(Values + (Count > 0 ? 1 : 0), Values + Count);
+  std::vector<std::string> Args;
+  for (int I = 1; I < WideCount; ++I)
+    Args.push_back(WideToNarrow(reinterpret_cast<const char16_t*>(Wide.get()[I])));
+  return Args;
 }
 
 bool IsTerminal(int Stream) {

@@ -1,8 +1,10 @@
 // Text services of the operating system, behind one facade for every target.
 //
 // Wide strings are UTF-16 (std::u16string). Narrow strings are the system's narrow encoding:
-//  - Windows: the ANSI code page; conversions use the system's default handling of characters
-//    the code page lacks.
+//  - Windows: the active code page, UTF-8 in our programs (their manifests ask for it; Windows
+//    10 1903 and later), else the ANSI code page. A character the other side cannot hold becomes
+//    U+0001 (narrow: byte 0x01), which no Windows name holds, never a best-fit look-alike
+//    (platform/winText.h).
 //  - Linux: the file system's bytes, UTF-8 by convention. The conversion is lossless for any
 //    byte sequence: a byte that is not part of valid UTF-8 becomes the lone surrogate
 //    U+DC80..U+DCFF and converts back to the same byte, so every name can be shown, matched,

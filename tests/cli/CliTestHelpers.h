@@ -40,7 +40,8 @@ struct TCliRun {
   std::string Err;
 };
 
-// Runs searchfiles-cli with Args after its name, Input on its standard input, in WorkingFolder
+// Runs searchfiles-cli with Args (its narrow text: UTF-8 on Windows, as its manifest sets) after
+// its name, Input on its standard input, in WorkingFolder
 // (empty: the test's own) and waits for it to end.
 TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input = {},
                const std::string& WorkingFolder = {});

@@ -44,6 +44,18 @@ std::string ProgramPath() {
   return Path;
 }
 
+// The program's narrow text is UTF-8 (its manifest sets the active code page), whatever this
+// test program's code page is: its command line is made from UTF-8 here.
+std::wstring FromUtf8(const std::string& Text) {
+  if (Text.empty()) return {};
+  const int Length = static_cast<int>(Text.size());
+  std::wstring Wide(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, Text.data(), Length, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), Length, Wide.data(), static_cast<int>(Wide.size()));
+  return Wide;
+}
+
 class THandle {
  public:
   THandle() = default;
@@ -89,15 +101,17 @@ TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
     CommandLine += ' ';
     CommandLine += QuoteArgument(Arg);
   }
-  STARTUPINFOA Startup{};
+  std::wstring WideCommandLine = FromUtf8(CommandLine);
+  const std::wstring WideFolder = FromUtf8(WorkingFolder);
+  STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
   Startup.dwFlags = STARTF_USESTDHANDLES;
   Startup.hStdInput = InRead.Get();
   Startup.hStdOutput = OutWrite.Get();
   Startup.hStdError = ErrWrite.Get();
   PROCESS_INFORMATION Info{};
-  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &Startup, &Info))
+  if (!CreateProcessW(nullptr, WideCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      WideFolder.empty() ? nullptr : WideFolder.c_str(), &Startup, &Info))
     throw std::runtime_error("CreateProcess failed: " + CommandLine);
   THandle Process, Thread;
   *Process.Out() = Info.hProcess;
