@@ -131,6 +131,11 @@ class TBackend {
   }
 };
 
+// Where a window of Window's size goes so that all of it lies inside Area (a screen's work area):
+// Window's own place where it fits, else moved left and up just as far as needed; a window larger
+// than Area keeps its title bar and left edge on it (Area's top left corner).
+TRect KeepOnScreen(const TRect& Window, const TRect& Area);
+
 // The backend every form uses from now on. Set once at start-up (the program's entry, or a
 // test's main) before the first form is created; not owned.
 void SetBackend(TBackend* Backend);

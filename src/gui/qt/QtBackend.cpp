@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -272,12 +274,31 @@ void TQtFormPeer::BoundsChanged() {
   QWidget* W = Widget();
   FSyncing = true;
   W->resize(Form().ClientWidth(), Form().ClientHeight());
-  const QPoint At(Form().Left(), Form().Top());
-  if (At != FPlacedAt) {
-    W->move(At);
-    FPlacedAt = At;
-  }
+  // A move by the program; the user's own moves of the window stay as they are.
+  if (QPoint(Form().Left(), Form().Top()) != FPlacedAt) PlaceOnScreen();
   FSyncing = false;
+}
+
+void TQtFormPeer::PlaceOnScreen() {
+  QWidget* W = Widget();
+  const QPoint At(Form().Left(), Form().Top());
+  FPlacedAt = At;
+  QScreen* Screen = QGuiApplication::screenAt(At);
+  if (!Screen) Screen = W->screen() ? W->screen() : QGuiApplication::primaryScreen();
+  if (!Screen) {
+    W->move(At);
+    return;
+  }
+  // The frame is known once the window is shown; before that the design frame stands for it.
+  QMargins Frame(TForm::FrameWidth / 2, TForm::FrameHeight - TForm::FrameWidth / 2,
+                 TForm::FrameWidth / 2, TForm::FrameWidth / 2);
+  if (W->windowHandle() && W->isVisible()) Frame = W->windowHandle()->frameMargins();
+  const QRect Work = Screen->availableGeometry();
+  const TRect Outer{At.x(), At.y(), W->width() + Frame.left() + Frame.right(),
+                    W->height() + Frame.top() + Frame.bottom()};
+  const TRect Placed = KeepOnScreen(Outer, TRect{Work.x(), Work.y(), Work.width(), Work.height()});
+  // move() places the frame's top left corner, as Bounds' Left and Top are the outer rectangle.
+  W->move(Placed.Left, Placed.Top);
 }
 
 void TQtFormPeer::VisibleChanged() {
@@ -314,6 +335,10 @@ void TQtFormPeer::Show() {
   if (QWidget* TargetWidget = Target ? QtWidgetOf(*Target) : nullptr)
     TargetWidget->setFocus(Qt::OtherFocusReason);
   W->show();
+  // The frame is known now: the window keeps to the screen with it. Shown again later, it stays
+  // where the user left it.
+  if (!FShownBefore) PlaceOnScreen();
+  FShownBefore = true;
   W->activateWindow();
 }
 

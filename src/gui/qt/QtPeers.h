@@ -104,7 +104,11 @@ class TQtFormPeer : public TQtPeer {
   TForm& Form() const;
   void UserResized(int Width, int Height);
   void WindowClosing();
-  QPoint FPlacedAt{-1, -1};
+  // Moves the window to the form's position, or as near to it as keeps the whole window on the
+  // work area of the screen there (a scale factor shrinks the screen in design units).
+  void PlaceOnScreen();
+  QPoint FPlacedAt{-1, -1};  // the form's position the window was last placed for
+  bool FShownBefore = false;
   bool FClosing = false;
 };
 
