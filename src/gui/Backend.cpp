@@ -1,6 +1,8 @@
 // The current backend, and text measurement for the shared layer.
 #include "gui/Backend.h"
 
+#include <algorithm>
+
 namespace {
 
 TBackend* GBackend = nullptr;
@@ -52,4 +54,11 @@ int TextWidth(const TFont& Font, const std::string& Text) {
   }
   const int Height = Font.Height > 0 ? Font.Height : DesignFontHeight;
   return (Width * Height + DesignFontHeight / 2) / DesignFontHeight;
+}
+
+TRect KeepOnScreen(const TRect& Window, const TRect& Area) {
+  TRect Placed = Window;
+  Placed.Left = std::max(Area.Left, std::min(Window.Left, Area.Left + Area.Width - Window.Width));
+  Placed.Top = std::max(Area.Top, std::min(Window.Top, Area.Top + Area.Height - Window.Height));
+  return Placed;
 }

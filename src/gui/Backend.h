@@ -33,9 +33,13 @@
 //   releases go to NativeKeyUp where a control has a use for them (the list view).
 // - A form's minimum client size (MinClientWidth, MinClientHeight) is enforced natively: the
 //   user cannot size the window below it.
+// - Context menus: a list view's peer reports a right click with TListView::NativeContextMenu
+//   (the Menu key and Shift+F10 reach the layer as keys; a peer leaves the keyboard's context
+//   menu event alone) and shows the menu with PopupMenu.
 // - Drops on a list box with AcceptFiles: a peer offers copy or link (never move, which would
 //   let the source delete what it dropped), and reports the local paths, exactly as the file
-//   system names them, with TListBox::NativeDropFiles.
+//   system names them, with TListBox::NativeDropFiles. A memo with AcceptFiles does the same
+//   for drops that carry files (TMemo::NativeDropFiles); dragged text it inserts as before.
 // - The clipboard is reached through gui/Clipboard.h, not through a peer.
 #pragma once
 
@@ -84,6 +88,14 @@ class TControlPeer {
     (void)X, (void)Y;
     return -1;
   }
+  // Shows Menu natively at X, Y of the control's client area (design units; -1, -1: at the
+  // focused row, or the top left when there is none) and waits until the user chose or
+  // dismissed it. Returns the index of the chosen item, or -1. Items disabled or separators
+  // cannot be chosen. The menu and the control outlive the call.
+  virtual int PopupMenu(const TPopupMenu& Menu, int X, int Y) {
+    (void)Menu, (void)X, (void)Y;
+    return -1;
+  }
 
   // TForm.
   virtual void Show() {}
@@ -118,6 +130,11 @@ class TBackend {
     return -1;
   }
 };
+
+// Where a window of Window's size goes so that all of it lies inside Area (a screen's work area):
+// Window's own place where it fits, else moved left and up just as far as needed; a window larger
+// than Area keeps its title bar and left edge on it (Area's top left corner).
+TRect KeepOnScreen(const TRect& Window, const TRect& Area);
 
 // The backend every form uses from now on. Set once at start-up (the program's entry, or a
 // test's main) before the first form is created; not owned.

@@ -507,6 +507,10 @@ void TListBox::NativeSelect(int Index) {
   FItemIndex = (Index >= 0 && Index < Count()) ? Index : -1;
 }
 
+void TMemo::NativeDropFiles(const TStringList& Paths) {
+  if (AcceptFiles && OnDropFiles && !Paths.empty()) OnDropFiles(*this, Paths);
+}
+
 void TListBox::NativeDropFiles(const TStringList& Paths) {
   if (AcceptFiles && OnDropFiles && !Paths.empty()) OnDropFiles(*this, Paths);
 }

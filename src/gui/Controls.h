@@ -64,7 +64,7 @@ inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssR
 // from <windows.h>'s VK_ macros so that Win32 sources can include both. A letter's code is its
 // capital ASCII letter ('C').
 inline constexpr uint16_t vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkInsert = 45,
-                          vkDelete = 46;
+                          vkDelete = 46, vkApps = 0x5D, vkF10 = 0x79;
 
 struct TRect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -277,6 +277,10 @@ class TButton : public TControl {
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
 
+// Files or folders dropped on a control from another program: their paths, in the order the
+// source gave them. Only local paths arrive (a backend drops links to other hosts or schemes).
+using TDropFilesEvent = std::function<void(TComponent& Sender, const TStringList& Paths)>;
+
 // Multi-line text box. Caption() is its text; lines are separated by CR LF.
 class TMemo : public TControl {
  public:
@@ -285,14 +289,16 @@ class TMemo : public TControl {
   const std::string& Text() const { return Caption(); }
   void SetText(const std::string& Value) { SetCaption(Value); }
   void NativeTextChanged(const std::string& Value);  // the user typed
+  // Takes files dropped from other programs (OnDropFiles) instead of inserting their names as
+  // text, offering to copy or link them, never to move them. Text dragged in is still the
+  // widget's to insert. Read when the peer is made.
+  bool AcceptFiles = false;
+  TDropFilesEvent OnDropFiles;
+  void NativeDropFiles(const TStringList& Paths);  // ignored unless AcceptFiles
 
  protected:
   std::unique_ptr<TControlPeer> MakePeer(TBackend& Backend) override;
 };
-
-// Files or folders dropped on a control from another program: their paths, in the order the
-// source gave them. Only local paths arrive (a backend drops links to other hosts or schemes).
-using TDropFilesEvent = std::function<void(TComponent& Sender, const TStringList& Paths)>;
 
 // Single-selection list of strings.
 class TListBox : public TControl {
@@ -401,6 +407,34 @@ class TListItem {
 
 enum class TSortType { stNone, stData };
 
+// One command of a pop-up menu, or a separator line (an empty caption).
+struct TMenuItem {
+  std::string Name;  // for tests and diagnostics
+  std::string Caption;
+  bool Enabled = true;
+  TNotifyEvent OnClick;  // raised with the menu as the sender, once the menu has closed
+};
+
+// A context menu that a control shows (TListView::PopupMenu). The backend shows it natively at
+// a place in the control and answers which command the user chose; the shared layer then raises
+// that command's OnClick. Not owned by the control.
+class TPopupMenu : public TComponent {
+ public:
+  // The item stays at its address for the menu's life.
+  TMenuItem& AddItem(const std::string& ItemName, const std::string& Caption, TNotifyEvent OnClick);
+  void AddSeparator();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TMenuItem& Item(int Index) { return *FItems.at(Index); }
+  const TMenuItem& Item(int Index) const { return *FItems.at(Index); }
+  // Raised before the menu shows, so that the owner can enable the commands that apply now.
+  TNotifyEvent OnPopup;
+  // Raises the OnClick of the item at Index when it is an enabled command; false otherwise.
+  bool Choose(int Index);
+
+ private:
+  std::vector<std::unique_ptr<TMenuItem>> FItems;
+};
+
 // Report-style list view: columns; rows with caption, sub-items and data; multi-selection of
 // whole rows; sorting through OnCompare.
 //
@@ -466,6 +500,12 @@ class TListView : public TControl {
   void AlphaSort();
   // The row at a point of the client area (the backend's hit test), or null.
   TListItem* GetItemAt(int X, int Y) const;
+  // Selects every row (also Ctrl+A in the list).
+  void SelectAll();
+
+  // Shown on a right click, the Menu key or Shift+F10 (null: no menu). A right click on a row
+  // that is not selected selects it alone first, as the native widgets do.
+  TPopupMenu* PopupMenu = nullptr;
 
   TLVCompareEvent OnCompare;
   TLVColumnClickEvent OnColumnClick;
@@ -480,6 +520,11 @@ class TListView : public TControl {
   void NativeSelect(const std::vector<int>& Rows);  // the new set of selected rows
   void NativeKeyUp(uint16_t Key, TShiftState Shift) override;
   void NativeMouseMove(TShiftState Shift, int X, int Y) override;
+  // The user asked for the context menu: with the mouse at X, Y of the client area (the row
+  // there already selected as the widget does it), or with the keyboard (X and Y -1: the peer
+  // places the menu at the focused row). Shows PopupMenu through the peer and raises the
+  // chosen command. False when there is no menu to show.
+  bool NativeContextMenu(int X, int Y);
 
  protected:
   void CreatePeer() override;

@@ -470,6 +470,56 @@ void TListView::NativeSelect(const std::vector<int>& Rows) {
 
 void TListView::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(*this, Key, Shift);
+  const TShiftState Mods = Shift & (ssShift | ssCtrl | ssAlt);
+  if (Key == 'A' && Mods == ssCtrl && MultiSelect) {
+    Key = 0;
+    SelectAll();
+  } else if ((Key == vkApps && Mods == 0) || (Key == vkF10 && Mods == ssShift)) {
+    if (NativeContextMenu(-1, -1)) Key = 0;
+  }
+}
+
+void TListView::SelectAll() {
+  if (FSelCount == Count() || (!MultiSelect && Count() > 1)) return;
+  for (TListItem* Item : FItems)
+    Item->FSelected = true;
+  FSelCount = Count();
+  SelectionChangedByProgram();
+}
+
+bool TListView::NativeContextMenu(int X, int Y) {
+  if (!PopupMenu) return false;
+  // The menu is the owner's for the call: its OnPopup or a command may change the list.
+  TPopupMenu& Menu = *PopupMenu;
+  if (Menu.OnPopup) Menu.OnPopup(Menu);
+  const int Chosen = FPeer ? FPeer->PopupMenu(Menu, X, Y) : -1;
+  if (Chosen >= 0) Menu.Choose(Chosen);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPopupMenu
+
+TMenuItem& TPopupMenu::AddItem(const std::string& ItemName, const std::string& Caption,
+                               TNotifyEvent OnClick) {
+  auto Item = std::make_unique<TMenuItem>();
+  Item->Name = ItemName;
+  Item->Caption = Caption;
+  Item->OnClick = std::move(OnClick);
+  FItems.push_back(std::move(Item));
+  return *FItems.back();
+}
+
+void TPopupMenu::AddSeparator() {
+  FItems.push_back(std::make_unique<TMenuItem>());
+}
+
+bool TPopupMenu::Choose(int Index) {
+  if (Index < 0 || Index >= Count()) return false;
+  TMenuItem& Chosen = Item(Index);
+  if (Chosen.Caption.empty() || !Chosen.Enabled) return false;
+  if (Chosen.OnClick) Chosen.OnClick(*this);
+  return true;
 }
 
 void TListView::SetSortIndicator(int Column, bool Ascending) {

@@ -2,8 +2,8 @@
 #pragma once
 
 // Stores the platform's dialogs and shell actions into the BrowseForFolder, ShowMessage,
-// ShellOpen, ShellDelete and ShellDragFiles slots. Called by the program's entry before any window
-// exists.
+// SaveFileDialog, ShellOpen, ShellShowInFolder, ShellDelete and ShellDragFiles slots. Called by the
+// program's entry before any window exists.
 void InstallPlatformShell();
 
 // Per-thread set-up that drag and drop needs on the window's thread (Windows: OleInitialize /

@@ -4,6 +4,7 @@
 
 // Null until the program's entry installs the platform's actions (or a test its stand-ins).
 TShellOpenProc ShellOpen = nullptr;
+TShellShowInFolderProc ShellShowInFolder = nullptr;
 TShellDeleteProc ShellDelete = nullptr;
 TShellDragProc ShellDragFiles = nullptr;
 

@@ -35,6 +35,11 @@ using TShellDeleteProc = bool (*)(const std::vector<WideString>& Paths);
 // dropped or cancelled.
 using TShellDragProc = void (*)(const std::vector<WideString>& Paths);
 
+// Shows the folders that hold the items in the desktop's file manager, with the items selected.
+// False when the file manager could not be asked (the caller tells the user).
+using TShellShowInFolderProc = bool (*)(const std::vector<WideString>& Paths);
+
 extern TShellOpenProc ShellOpen;
+extern TShellShowInFolderProc ShellShowInFolder;
 extern TShellDeleteProc ShellDelete;
 extern TShellDragProc ShellDragFiles;

@@ -2,3 +2,4 @@
 
 TBrowseForFolderProc BrowseForFolder = nullptr;
 TShowMessageProc ShowMessage = nullptr;
+TSaveFileDialogProc SaveFileDialog = nullptr;

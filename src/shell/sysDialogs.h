@@ -19,3 +19,10 @@ inline constexpr char16_t BrowseForFolderTitle[] = u"Select Folder to search";
 using TShowMessageProc = void (*)(const WideString& Text);
 
 extern TShowMessageProc ShowMessage;  // null until installed
+
+// Asks the user where to save a file, in a modal dialog titled Title that suggests the name in
+// Path and asks before an existing file is replaced. True when the user confirmed: Path then
+// holds the chosen full path. False when the user cancelled: Path unchanged.
+using TSaveFileDialogProc = bool (*)(const WideString& Title, WideString& Path);
+
+extern TSaveFileDialogProc SaveFileDialog;  // null until installed

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shlobj.h>
+
+#include <algorithm>
 
 #include "platform/winScoped.h"
 
@@ -24,6 +27,23 @@ bool WinBrowseForFolder(WideString& Path) {
   // An item without a file-system path (the flags keep the user from confirming one, so this is
   // a failure of the shell) leaves the buffer meaningless: report no choice rather than a path.
   if (!SHGetPathFromIDListW(Item.get(), reinterpret_cast<wchar_t*>(Buffer.data()))) return false;
+  return BrowseBufferToPath(Buffer, Path);
+}
+
+bool WinSaveFileDialog(const WideString& Title, WideString& Path) {
+  std::u16string Buffer(32768, u'\0');
+  std::copy_n(Path.begin(), std::min(Path.size(), Buffer.size() - 1), Buffer.begin());
+  static const wchar_t Filter[] = L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
+  OPENFILENAMEW Info{};
+  Info.lStructSize = sizeof Info;
+  Info.hwndOwner = GetActiveWindow();
+  Info.lpstrFilter = Filter;
+  Info.lpstrFile = reinterpret_cast<wchar_t*>(Buffer.data());
+  Info.nMaxFile = static_cast<DWORD>(Buffer.size());
+  Info.lpstrTitle = reinterpret_cast<const wchar_t*>(Title.c_str());
+  Info.lpstrDefExt = L"csv";
+  Info.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  if (!GetSaveFileNameW(&Info)) return false;
   return BrowseBufferToPath(Buffer, Path);
 }
 

@@ -22,3 +22,7 @@ bool BrowseBufferToPath(std::u16string_view Buffer, WideString& Path);
 // Shows Text in a modal message box with an OK button and a warning icon, owned by the thread's
 // active window (the whole task's when there is none), titled with that window's caption.
 void WinShowMessage(const WideString& Text);
+
+// GetSaveFileNameW owned by the active window, CSV files first in its filter, asking before an
+// existing file is replaced. Paths up to 32767 code units.
+bool WinSaveFileDialog(const WideString& Title, WideString& Path);

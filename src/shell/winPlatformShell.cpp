@@ -12,7 +12,9 @@
 void InstallPlatformShell() {
   BrowseForFolder = &WinBrowseForFolder;
   ShowMessage = &WinShowMessage;
+  SaveFileDialog = &WinSaveFileDialog;
   ShellOpen = &WinShellOpen;
+  ShellShowInFolder = &WinShellShowInFolder;
   ShellDelete = &WinShellDelete;
   ShellDragFiles = &WinShellDragFiles;
 }

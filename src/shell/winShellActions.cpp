@@ -4,6 +4,9 @@
 
 #include <ole2.h>
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <map>
 
 #include "platform/winScoped.h"
 #include "shell/winDragDrop.h"
@@ -84,4 +87,44 @@ void WinShellDragFiles(const std::vector<WideString>& Paths) {
   // The drop source goes first, then the data object; a receiver may keep the data object alive.
   DropSource.Reset();
   DataObject.Reset();
+}
+
+namespace {
+
+struct TItemIdListFree {
+  void operator()(ITEMIDLIST* List) const { ILFree(List); }
+};
+using TItemIdList = std::unique_ptr<ITEMIDLIST, TItemIdListFree>;
+
+}  // namespace
+
+bool WinShellShowInFolder(const std::vector<WideString>& Paths) {
+  // The shell selects items in one folder per call: group them by folder, in the order given.
+  std::vector<WideString> Folders;
+  std::map<WideString, std::vector<TItemIdList>> Items;
+  for (const WideString& Path : Paths) {
+    const std::size_t Slash = Path.find_last_of(u"\\/");
+    if (Slash == WideString::npos) continue;
+    WideString Folder = Path.substr(0, Slash);
+    if (Folder.size() == 2 && Folder[1] == u':') Folder += u'\\';  // the root of a drive
+    TItemIdList Item(ILCreateFromPathW(reinterpret_cast<const wchar_t*>(Path.c_str())));
+    if (!Item) continue;
+    auto& List = Items[Folder];
+    if (List.empty()) Folders.push_back(Folder);
+    List.push_back(std::move(Item));
+  }
+  bool Shown = false;
+  for (const WideString& Folder : Folders) {
+    const TItemIdList FolderList(
+        ILCreateFromPathW(reinterpret_cast<const wchar_t*>(Folder.c_str())));
+    if (!FolderList) continue;
+    std::vector<LPCITEMIDLIST> Children;
+    for (const TItemIdList& Item : Items[Folder])
+      Children.push_back(Item.get());
+    // Absolute item lists are accepted for the children as well.
+    if (SUCCEEDED(SHOpenFolderAndSelectItems(FolderList.get(), static_cast<UINT>(Children.size()),
+                                             Children.data(), 0)))
+      Shown = true;
+  }
+  return Shown;
 }

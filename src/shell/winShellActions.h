@@ -23,6 +23,10 @@ TOpenResult OpenResultOfShellCode(std::intptr_t Code);
 // FOF_ALLOWUNDO). True only when the shell reports success and the user did not abort.
 bool WinShellDelete(const std::vector<WideString>& Paths);
 
+// SHOpenFolderAndSelectItems once per folder that holds items, those items selected. False when
+// the shell could show none of them.
+bool WinShellShowInFolder(const std::vector<WideString>& Paths);
+
 // As WinShellDelete with further FOF_* flags (tests add FOF_NOCONFIRMATION and friends). False,
 // without asking the shell, when the path list cannot be built.
 bool ShellDeleteToRecycleBin(const std::vector<WideString>& Paths, unsigned ExtraFlags);

@@ -10,9 +10,12 @@
 #include "engine/SearchUtils.h"
 #include "gui/Clipboard.h"
 #include "platform/FileSystem.h"
+#include "shell/NamesFile.h"
 #include "shell/PlatformShell.h"
+#include "shell/ResultsExport.h"
 #include "shell/ShellActions.h"
 #include "shell/sysDialogs.h"
+#include "ui/MissingNamesForm.h"
 
 namespace {
 
@@ -92,6 +95,12 @@ TForm1::TForm1() {
 // class frees the controls.
 TForm1::~TForm1() = default;
 
+namespace {
+
+constexpr char OpenFolderFailure[] = "The folder could not be shown in the file manager.";
+
+}  // namespace
+
 void TForm1::CreateControls() {
   Name = "Form1";
   SetCaption(MainFormCaption);
@@ -144,6 +153,10 @@ void TForm1::CreateControls() {
   Memo1->SetAnchors(akLeft | akTop | akRight | akBottom);
   Memo1->SetAccessibleName(Label3->Caption());
   Memo1->SetTabOrder(0);
+  Memo1->AcceptFiles = true;
+  Memo1->OnDropFiles = [this](TComponent& Sender, const TStringList& Paths) {
+    Memo1DropFiles(Sender, Paths);
+  };
 
   Label2 = MakeControl<TLabel>(Panel1, "Label2", {8, 8, 74, 13});
   Label2->SetCaption("Search Folders:");
@@ -198,6 +211,32 @@ void TForm1::CreateControls() {
   ListView1->OnMouseMove = [this](TComponent& Sender, TShiftState Shift, int X, int Y) {
     ListView1MouseMove(Sender, Shift, X, Y);
   };
+  FPopupMenu = std::make_unique<TPopupMenu>();
+  PopupMenu1 = FPopupMenu.get();
+  PopupMenu1->Name = "PopupMenu1";
+  // Captions are narrow text in the system's encoding: the ellipsis is converted to it.
+  auto Item = [&](const char* ItemName, std::u16string_view Caption,
+                  void (TForm1::*Handler)(TComponent&)) {
+    return &PopupMenu1->AddItem(ItemName, WideToNarrow(Caption),
+                                [this, Handler](TComponent& Sender) { (this->*Handler)(Sender); });
+  };
+  OpenItem = Item("OpenItem", u"Open", &TForm1::ListView1DblClick);
+  OpenFolderItem = Item("OpenFolderItem", u"Open containing folder", &TForm1::OpenFolderItemClick);
+  PopupMenu1->AddSeparator();
+  CopyItem = Item("CopyItem", u"Copy", &TForm1::CopyItemClick);
+  CopyPathsItem = Item("CopyPathsItem", u"Copy paths", &TForm1::CopyPathsItemClick);
+  PopupMenu1->AddSeparator();
+  TrashItem = Item("TrashItem", u"Move to Trash", &TForm1::TrashItemClick);
+  PopupMenu1->AddSeparator();
+  SelectAllItem = &PopupMenu1->AddItem("SelectAllItem", "Select all",
+                                       [this](TComponent&) { ListView1->SelectAll(); });
+  PopupMenu1->AddSeparator();
+  MissingNamesItem =
+      Item("MissingNamesItem", u"Names not found\u2026", &TForm1::MissingNamesItemClick);
+  ExportItem = Item("ExportItem", u"Export results\u2026", &TForm1::ExportItemClick);
+  PopupMenu1->OnPopup = [this](TComponent& Sender) { PopupMenu1Popup(Sender); };
+  ListView1->PopupMenu = PopupMenu1;
+
   ProgressBar1 = MakeControl<TProgressBar>(Panel3, "ProgressBar1", {0, 459, 423, 16});
   ProgressBar1->SetAnchors(akLeft | akRight | akBottom);
   ProgressBar1->SetRange(0, ProgressMaximum);
@@ -416,14 +455,7 @@ void TForm1::ListView1KeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shi
   if (CtrlOnly && (Key == 'C' || Key == vkInsert)) {
     // Also with nothing selected the key is ours: the list widget would copy a cell of its own.
     Key = 0;
-    const std::vector<WideString> Paths = SelectedPaths(*ListView1);
-    if (Paths.empty() || !ClipboardSetText) return;
-    WideString Text;
-    for (const WideString& Path : Paths) {
-      if (!Text.empty()) Text += u"\r\n";
-      Text += Path;
-    }
-    ClipboardSetText(Text);
+    CopySelectedFiles();
   } else if (Plain && Key == vkReturn) {
     Key = 0;
     ListView1DblClick(Sender);
@@ -431,11 +463,141 @@ void TForm1::ListView1KeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shi
 }
 
 void TForm1::ListView1KeyUp(TComponent&, uint16_t& Key, TShiftState) {
-  if (Key != vkDelete || ListView1->SelCount() == 0 || !ShellDelete) return;
+  if (Key == vkDelete) DeleteSelected();
+}
+
+void TForm1::DeleteSelected() {
+  if (ListView1->SelCount() == 0 || !ShellDelete) return;
   // The trash asks the user first. Only when it reports the operation carried out are rows
   // removed, and then only those whose items are really gone.
   if (!ShellDelete(SelectedPaths(*ListView1))) return;
   RemoveVanishedSelectedRows();
+}
+
+void TForm1::CopySelectedFiles() {
+  const std::vector<WideString> Paths = SelectedPaths(*ListView1);
+  if (Paths.empty()) return;
+  // Files and their paths as text together: a file manager pastes the files, an editor the
+  // paths.
+  if (ClipboardSetFiles)
+    ClipboardSetFiles(Paths);
+  else if (ClipboardSetText)
+    ClipboardSetText(PathLines(Paths));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The result list's context menu
+
+bool TForm1::SearchRunning() const {
+  // The timer runs from Search until the tick that shows the last hit.
+  return Timer1->Enabled();
+}
+
+void TForm1::PopupMenu1Popup(TComponent&) {
+  const bool AnySelected = ListView1->SelCount() > 0;
+  for (TMenuItem* Item : {OpenItem, OpenFolderItem, CopyItem, CopyPathsItem, TrashItem})
+    Item->Enabled = AnySelected;
+  SelectAllItem->Enabled = ListView1->Count() > 0 && ListView1->SelCount() < ListView1->Count();
+  MissingNamesItem->Enabled = FSearchThread != nullptr && !SearchRunning();
+  ExportItem->Enabled = ListView1->Count() > 0;
+}
+
+void TForm1::OpenFolderItemClick(TComponent&) {
+  const std::vector<WideString> Paths = SelectedPaths(*ListView1);
+  if (Paths.empty() || !ShellShowInFolder) return;
+  if (!ShellShowInFolder(Paths) && ShowMessage) ShowMessage(NarrowToWide(OpenFolderFailure));
+}
+
+void TForm1::CopyItemClick(TComponent&) {
+  CopySelectedFiles();
+}
+
+void TForm1::CopyPathsItemClick(TComponent&) {
+  const std::vector<WideString> Paths = SelectedPaths(*ListView1);
+  if (!Paths.empty() && ClipboardSetText) ClipboardSetText(PathLines(Paths));
+}
+
+void TForm1::TrashItemClick(TComponent&) {
+  DeleteSelected();
+}
+
+TStringList TForm1::MissingNames() const {
+  TStringList Missing;
+  if (!FSearchThread) return Missing;
+  const TNameSet& Names = FSearchThread->Names();
+  // Every hit of the search counts, also those whose rows were removed since.
+  std::vector<bool> Found(Names.Size(), false);
+  WideString Scratch;
+  const int32_t Count = FSearchThread->FoundCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::size_t Index = Names.Find(FSearchThread->GetFound(I)->Name, Scratch);
+    if (Index != TNameSet::NotFound) Found[Index] = true;
+  }
+  for (std::size_t I = 0; I < Names.Size(); ++I)
+    if (!Found[I] && !Names.IsDuplicate(I)) Missing.push_back(WideToNarrow(Names.Name(I)));
+  return Missing;
+}
+
+void TForm1::MissingNamesItemClick(TComponent&) {
+  if (!FSearchThread || SearchRunning()) return;
+  FMissingNamesForm = CreateForm<TMissingNamesForm>(MissingNames());
+  FMissingNamesForm->Show();
+}
+
+void TForm1::ExportItemClick(TComponent&) {
+  if (!SaveFileDialog) return;
+  WideString Path = ExportFileName;
+  if (!SaveFileDialog(ExportTitle, Path)) return;
+  std::vector<TExportRow> Rows;
+  Rows.reserve(static_cast<std::size_t>(ListView1->Count()));
+  for (int I = 0; I < ListView1->Count(); ++I) {
+    const TListItem& Item = ListView1->Item(I);
+    const TFileFound* Hit = RowHit(Item);
+    if (!Hit || Item.SubItems().size() < 3) continue;
+    // Name and folder from the hit's exact wide path; the narrow row texts may have lost
+    // characters on the way (Windows' code page).
+    Rows.push_back(TExportRow{Hit->Name, Hit->Folder(), NarrowToWide(Item.SubItems()[1]),
+                              NarrowToWide(Item.SubItems()[2])});
+  }
+  WideString Error;
+  if (!WriteFileReplacing(Path, ResultsCsv(Rows, ExportCsvWithBom), Error) && ShowMessage)
+    ShowMessage(Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names from files
+
+void TForm1::Memo1DropFiles(TComponent&, const TStringList& Paths) {
+  std::string Added;
+  for (const NarrowString& Path : Paths) {
+    if (DirectoryExistsNarrow(Path)) continue;
+    std::string Text, Error;
+    if (!ReadNamesFile(Path, Text, Error)) {
+      if (ShowMessage)
+        ShowMessage(ConcatWide(
+            {u"\"", NarrowToWide(Path), u"\" cannot be read as names: ", NarrowToWide(Error)}));
+      continue;
+    }
+    // The file's UTF-8 becomes the memo's narrow text, one line per line of the file.
+    std::string Lines = WideToNarrow(WideOfUtf8(Text));
+    std::string CrLf;
+    CrLf.reserve(Lines.size());
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+      if (Lines[I] == '\r' && I + 1 < Lines.size() && Lines[I + 1] == '\n') continue;
+      if (Lines[I] == '\n' || Lines[I] == '\r')
+        CrLf += "\r\n";
+      else
+        CrLf += Lines[I];
+    }
+    if (CrLf.empty()) continue;
+    if (!Added.empty() && !Added.ends_with("\r\n")) Added += "\r\n";
+    Added += CrLf;
+  }
+  if (Added.empty()) return;
+  // Appended as lines: after the text there, on a line of their own.
+  std::string Text = Memo1->Text();
+  if (!Text.empty() && !Text.ends_with("\r\n")) Text += "\r\n";
+  Memo1->SetText(Text + Added);
 }
 
 void TForm1::ListView1MouseMove(TComponent&, TShiftState Shift, int X, int Y) {

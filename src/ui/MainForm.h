@@ -22,6 +22,7 @@
 #include "shell/sysShellUtils.h"
 
 class TSearchThread;
+class TMissingNamesForm;
 
 // The window's title, also the application's.
 inline constexpr char MainFormCaption[] = "Corvantis Multi-file Search";
@@ -56,6 +57,16 @@ class TForm1 : public TForm {
   TListView* ListView1 = nullptr;
   TProgressBar* ProgressBar1 = nullptr;
   TTimer* Timer1 = nullptr;
+  // The result list's context menu (right click, the Menu key, Shift+F10) and its commands.
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* OpenItem = nullptr;
+  TMenuItem* OpenFolderItem = nullptr;
+  TMenuItem* CopyItem = nullptr;
+  TMenuItem* CopyPathsItem = nullptr;
+  TMenuItem* TrashItem = nullptr;
+  TMenuItem* SelectAllItem = nullptr;
+  TMenuItem* MissingNamesItem = nullptr;
+  TMenuItem* ExportItem = nullptr;
 
   // Event handlers, connected by the constructor. Each takes the control that raised the event
   // and does not look at it.
@@ -73,9 +84,29 @@ class TForm1 : public TForm {
   void ListView1DblClick(TComponent& Sender);  // open the first selected hit
   void ListView1KeyUp(TComponent& Sender, uint16_t& Key, TShiftState Shift);     // Delete
   void ListView1MouseMove(TComponent& Sender, TShiftState Shift, int X, int Y);  // drag out
-  // Ctrl+C (or Ctrl+Insert) copies the selected hits' full paths, one per line; Enter opens
-  // the first selected hit, as a double click does.
+  // Ctrl+C (or Ctrl+Insert) copies the selected hits as files and as text (CopyFiles); Enter
+  // opens the first selected hit, as a double click does.
   void ListView1KeyDown(TComponent& Sender, uint16_t& Key, TShiftState Shift);
+  // Text files dropped on the names box add their names (a folder is ignored).
+  void Memo1DropFiles(TComponent& Sender, const TStringList& Paths);
+  // The context menu is about to show: each command is enabled when it applies now.
+  void PopupMenu1Popup(TComponent& Sender);
+  // The context menu's commands.
+  void OpenFolderItemClick(TComponent& Sender);  // the hits' folders, the hits selected there
+  void CopyItemClick(TComponent& Sender);        // files and paths (as Ctrl+C)
+  void CopyPathsItemClick(TComponent& Sender);   // full paths as text, one per line
+  void TrashItemClick(TComponent& Sender);       // as Delete
+  void MissingNamesItemClick(TComponent& Sender);
+  void ExportItemClick(TComponent& Sender);
+
+  // The names of the last search that matched no hit, each distinct name (its first spelling)
+  // in the order typed; empty when no search ran.
+  TStringList MissingNames() const;
+  // The "Names not found" window last opened, or null.
+  TMissingNamesForm* MissingNamesForm() const { return FMissingNamesForm.get(); }
+  // The title of the export's save dialog, and the file name it suggests.
+  static constexpr char16_t ExportTitle[] = u"Export results";
+  static constexpr char16_t ExportFileName[] = u"search-results.csv";
   // Folders dropped from a file manager join the folder list as Add adds them; files are left.
   void ListBox1DropFiles(TComponent& Sender, const TStringList& Paths);
   // Every key going down in the window, first (KeyPreview): Escape stops a running search.
@@ -111,7 +142,12 @@ class TForm1 : public TForm {
   // Removes, last to first, the selected rows whose path names neither an existing file nor an
   // existing folder (after a delete or a drag).
   void RemoveVanishedSelectedRows();
+  void CopySelectedFiles();
+  void DeleteSelected();
+  bool SearchRunning() const;
 
+  std::unique_ptr<TPopupMenu> FPopupMenu;  // PopupMenu1
+  TFormPtr<TMissingNamesForm> FMissingNamesForm;
   std::unique_ptr<TSearchThread> FSearchThread;
   std::unique_ptr<TShellUtils> FShellUtils;
   int32_t FSortColumn = rcName;  // a TResultColumn

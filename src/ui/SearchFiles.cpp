@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   // exists.
   InstallPlatformShell();
   ClipboardSetText = &PlatformClipboardSetText;
+  ClipboardSetFiles = &PlatformClipboardSetFiles;
   TApplication App(argc, argv);
   App.SetTitle(MainFormCaption);
   // Declared after App: the form goes first, running FormDestroy (which waits for a running

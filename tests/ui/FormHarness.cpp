@@ -72,6 +72,25 @@ void TStandIns::Copy(const WideString& Text) {
   Get().Copies.push_back(Text);
 }
 
+void TStandIns::CopyFiles(const std::vector<WideString>& Paths) {
+  Get().FileCopies.push_back(Paths);
+  Get().Copies.push_back(PathLines(Paths));
+}
+
+bool TStandIns::Show(const std::vector<WideString>& Paths) {
+  Get().Shows.push_back(Paths);
+  return Get().ShowResult;
+}
+
+bool TStandIns::Save(const WideString& Title, WideString& Path) {
+  TStandIns& S = Get();
+  S.SaveTitles.push_back(Title);
+  S.SaveSuggestions.push_back(Path);
+  if (!S.SaveAnswer) return false;
+  Path = *S.SaveAnswer;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void MainFormTest::SetUp() {
@@ -83,6 +102,9 @@ void MainFormTest::SetUp() {
   ShellDelete = &TStandIns::Delete;
   ShellDragFiles = &TStandIns::Drag;
   ClipboardSetText = &TStandIns::Copy;
+  ClipboardSetFiles = &TStandIns::CopyFiles;
+  ShellShowInFolder = &TStandIns::Show;
+  SaveFileDialog = &TStandIns::Save;
   Form = CreateForm<TTestForm1>();
 }
 
@@ -98,6 +120,9 @@ void MainFormTest::TearDown() {
   ShellDelete = nullptr;
   ShellDragFiles = nullptr;
   ClipboardSetText = nullptr;
+  ClipboardSetFiles = nullptr;
+  ShellShowInFolder = nullptr;
+  SaveFileDialog = nullptr;
 }
 
 THeadlessPeer& MainFormTest::PeerOf(const TControl& Control) {

@@ -56,6 +56,16 @@ struct TStandIns {
   TTempTree* Tree = nullptr;
 
   std::vector<WideString> Copies;  // texts put on the clipboard, in order
+  // Files put on the clipboard, in order; each copy of files also puts their paths as text
+  // (Copies), as the platforms' clipboards do.
+  std::vector<std::vector<WideString>> FileCopies;
+  // Open containing folder: the path lists received, and what the stand-in answers.
+  std::vector<std::vector<WideString>> Shows;
+  bool ShowResult = true;
+  // The save dialog: the titles and suggested names it was shown with, and the answer to give
+  // (none: cancelled).
+  std::vector<WideString> SaveTitles, SaveSuggestions;
+  std::optional<WideString> SaveAnswer;
 
   static TStandIns& Get();
   static bool Pick(WideString& Path);
@@ -64,6 +74,9 @@ struct TStandIns {
   static bool Delete(const std::vector<WideString>& Paths);
   static void Drag(const std::vector<WideString>& Paths);
   static void Copy(const WideString& Text);
+  static void CopyFiles(const std::vector<WideString>& Paths);
+  static bool Show(const std::vector<WideString>& Paths);
+  static bool Save(const WideString& Title, WideString& Path);
 };
 
 class MainFormTest : public ::testing::Test {

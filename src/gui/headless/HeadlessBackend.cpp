@@ -20,6 +20,30 @@ THeadlessPeer::THeadlessPeer(TControl& Control) : FControl(Control) {
   RowCount = ControlRowCount();
   if (const auto* List = dynamic_cast<const TListView*>(&FControl)) CellTips = List->CellTips;
   if (const auto* Box = dynamic_cast<const TListBox*>(&FControl)) AcceptsDrops = Box->AcceptFiles;
+  if (const auto* Memo = dynamic_cast<const TMemo*>(&FControl)) AcceptsDrops = Memo->AcceptFiles;
+}
+
+bool THeadlessPeer::TShownMenu::IsEnabled(const std::string& Caption) const {
+  for (std::size_t I = 0; I < Captions.size(); ++I)
+    if (Captions[I] == Caption) return Enabled[I];
+  return false;
+}
+
+int THeadlessPeer::PopupMenu(const TPopupMenu& Menu, int X, int Y) {
+  TShownMenu Shown;
+  Shown.X = X;
+  Shown.Y = Y;
+  int Chosen = -1;
+  for (int I = 0; I < Menu.Count(); ++I) {
+    const TMenuItem& Item = Menu.Item(I);
+    Shown.Captions.push_back(Item.Caption);
+    Shown.Enabled.push_back(Item.Enabled && !Item.Caption.empty());
+    // A disabled item or a separator cannot be picked.
+    if (Chosen < 0 && !MenuChoice.empty() && Item.Caption == MenuChoice && Item.Enabled) Chosen = I;
+  }
+  MenusShown.push_back(std::move(Shown));
+  MenuChoice.clear();
+  return Chosen;
 }
 
 void THeadlessPeer::Error(const std::string& What) {
@@ -337,6 +361,30 @@ bool PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
 
 void PressTab(TForm& Form, bool Forward) {
   PressKey(Form, vkTab, Forward ? 0 : ssShift);
+}
+
+bool RightClickRow(TListView& List, int Row, const std::string& Choice) {
+  if (!Reachable(List) || Row < 0 || Row >= List.Count()) return false;
+  if (!List.Item(Row).Selected()) ClickRow(List, Row);
+  THeadlessPeer* Peer = PeerOf(List);
+  if (!Peer) return false;
+  Peer->MenuChoice = Choice;
+  const std::size_t Before = Peer->MenusShown.size();
+  const TPoint At = RowPoint(List, Row);
+  List.NativeContextMenu(At.X, At.Y);
+  if (Peer->MenusShown.size() == Before) return false;
+  return !Choice.empty() && Peer->MenusShown.back().IsEnabled(Choice);
+}
+
+void ChooseInNextMenu(TListView& List, const std::string& Choice) {
+  if (THeadlessPeer* Peer = PeerOf(List)) Peer->MenuChoice = Choice;
+}
+
+bool DropFiles(TMemo& Memo, const TStringList& Paths) {
+  THeadlessPeer* Peer = PeerOf(Memo);
+  if (!Reachable(Memo) || !Peer || !Peer->AcceptsDrops) return false;
+  Memo.NativeDropFiles(Paths);
+  return true;
 }
 
 bool DropFiles(TListBox& List, const TStringList& Paths) {

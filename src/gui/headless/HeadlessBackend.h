@@ -56,6 +56,17 @@ class THeadlessPeer : public TControlPeer {
   int SortColumn = -1;  // the header's sort arrow: its column (-1: none) and direction
   bool SortAscending = true;
   bool CellTips = false;
+  // Context menus the peer showed, in order: the items it offered and where (-1, -1: from the
+  // keyboard). MenuChoice is the caption of the item the user picks in the next menu (empty:
+  // the menu is dismissed); it applies to one menu only.
+  struct TShownMenu {
+    std::vector<std::string> Captions;  // "" for a separator (never enabled)
+    std::vector<bool> Enabled;
+    int X = 0, Y = 0;
+    bool IsEnabled(const std::string& Caption) const;  // false when there is no such item
+  };
+  std::vector<TShownMenu> MenusShown;
+  std::string MenuChoice;
 
   // Form.
   bool Showing = false, CloseRequested = false;
@@ -86,6 +97,7 @@ class THeadlessPeer : public TControlPeer {
   void SelectionChanged() override;
   void SortIndicatorChanged() override;
   int ItemAt(int X, int Y) const override;
+  int PopupMenu(const TPopupMenu& Menu, int X, int Y) override;
   void Show() override;
   void Close() override;
   void ConstraintsChanged() override;
@@ -163,6 +175,12 @@ bool SelectRows(TListView& List, const std::vector<int>& Rows);  // exactly thes
 bool ClickRow(TListView& List, int Row, TShiftState Shift = 0);
 bool DoubleClickRow(TListView& List, int Row);  // a click on the row, then a double click
 bool ClickColumn(TListView& List, int Column);
+// A right click on a row (selecting it alone first unless it is selected), then the pick of the
+// item with the caption Choice in the context menu (empty: dismissed). True when a command was
+// chosen; the menu's items are in the peer's MenusShown.
+bool RightClickRow(TListView& List, int Row, const std::string& Choice);
+// The caption the user picks in the next context menu of the list (see THeadlessPeer).
+void ChooseInNextMenu(TListView& List, const std::string& Choice);
 // The middle of a row's first cell, in the list's client coordinates.
 TPoint RowPoint(const TListView& List, int Row);
 void MouseMove(TControl& Control, TShiftState Shift, int X, int Y);
@@ -183,6 +201,7 @@ int FireTimers(TForm& Form);
 // Files dropped on a list box from another program (its peer accepts them only with
 // AcceptFiles). False when it would refuse the drop.
 bool DropFiles(TListBox& List, const TStringList& Paths);
+bool DropFiles(TMemo& Memo, const TStringList& Paths);
 
 // The user resizes the window to this client size, drags a splitter, closes the window. The
 // window is not sized below the form's minimum, as a native one is not.

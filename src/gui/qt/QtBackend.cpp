@@ -4,18 +4,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -270,12 +274,31 @@ void TQtFormPeer::BoundsChanged() {
   QWidget* W = Widget();
   FSyncing = true;
   W->resize(Form().ClientWidth(), Form().ClientHeight());
-  const QPoint At(Form().Left(), Form().Top());
-  if (At != FPlacedAt) {
-    W->move(At);
-    FPlacedAt = At;
-  }
+  // A move by the program; the user's own moves of the window stay as they are.
+  if (QPoint(Form().Left(), Form().Top()) != FPlacedAt) PlaceOnScreen();
   FSyncing = false;
+}
+
+void TQtFormPeer::PlaceOnScreen() {
+  QWidget* W = Widget();
+  const QPoint At(Form().Left(), Form().Top());
+  FPlacedAt = At;
+  QScreen* Screen = QGuiApplication::screenAt(At);
+  if (!Screen) Screen = W->screen() ? W->screen() : QGuiApplication::primaryScreen();
+  if (!Screen) {
+    W->move(At);
+    return;
+  }
+  // The frame is known once the window is shown; before that the design frame stands for it.
+  QMargins Frame(TForm::FrameWidth / 2, TForm::FrameHeight - TForm::FrameWidth / 2,
+                 TForm::FrameWidth / 2, TForm::FrameWidth / 2);
+  if (W->windowHandle() && W->isVisible()) Frame = W->windowHandle()->frameMargins();
+  const QRect Work = Screen->availableGeometry();
+  const TRect Outer{At.x(), At.y(), W->width() + Frame.left() + Frame.right(),
+                    W->height() + Frame.top() + Frame.bottom()};
+  const TRect Placed = KeepOnScreen(Outer, TRect{Work.x(), Work.y(), Work.width(), Work.height()});
+  // move() places the frame's top left corner, as Bounds' Left and Top are the outer rectangle.
+  W->move(Placed.Left, Placed.Top);
 }
 
 void TQtFormPeer::VisibleChanged() {
@@ -312,6 +335,10 @@ void TQtFormPeer::Show() {
   if (QWidget* TargetWidget = Target ? QtWidgetOf(*Target) : nullptr)
     TargetWidget->setFocus(Qt::OtherFocusReason);
   W->show();
+  // The frame is known now: the window keeps to the screen with it. Shown again later, it stays
+  // where the user left it.
+  if (!FShownBefore) PlaceOnScreen();
+  FShownBefore = true;
   W->activateWindow();
 }
 
@@ -431,12 +458,23 @@ TQtMemoPeer::TQtMemoPeer(TMemo& Memo) : TQtPeer(Memo, new QPlainTextEdit(ParentW
   QObject::connect(E, &QPlainTextEdit::textChanged, E, [this] { UserEdited(); });
 }
 
+TQtMemoPeer::~TQtMemoPeer() {
+  if (FWidget && FDropHook) Edit()->viewport()->removeEventFilter(FDropHook.get());
+}
+
 QPlainTextEdit* TQtMemoPeer::Edit() const {
   return static_cast<QPlainTextEdit*>(Widget());
 }
 
 void TQtMemoPeer::Init() {
   CaptionChanged();
+  if (static_cast<TMemo&>(FControl).AcceptFiles) {
+    FDropHook = std::make_unique<TQtEventHook>(Edit()->viewport(), [this](QEvent& Event) {
+      return FileDropEvent(Event, [this](const std::vector<std::string>& Paths) {
+        static_cast<TMemo&>(FControl).NativeDropFiles(Paths);
+      });
+    });
+  }
   TQtPeer::Init();
 }
 
@@ -549,6 +587,27 @@ std::vector<std::string> DroppedPaths(const QMimeData* Mime) {
 
 }  // namespace
 
+bool FileDropEvent(QEvent& Event,
+                   const std::function<void(const std::vector<std::string>&)>& Drop) {
+  switch (Event.type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto& Drag = static_cast<QDropEvent&>(Event);
+      const std::optional<Qt::DropAction> Action = AcceptedAction(Drag.possibleActions());
+      std::vector<std::string> Paths;
+      if (Action) Paths = DroppedPaths(Drag.mimeData());
+      if (Paths.empty()) return false;
+      Drag.setDropAction(*Action);
+      Drag.accept();
+      if (Event.type() == QEvent::Drop) Drop(Paths);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 std::vector<std::string> LocalPathsOfUriList(std::string_view UriList) {
   std::vector<std::string> Paths;
   while (!UriList.empty()) {
@@ -563,23 +622,16 @@ std::vector<std::string> LocalPathsOfUriList(std::string_view UriList) {
 }
 
 bool TQtListBoxPeer::DropEvent(QEvent& Event) {
+  const bool Files = FileDropEvent(
+      Event, [this](const std::vector<std::string>& Paths) { ListBox().NativeDropFiles(Paths); });
+  if (Files) return true;
+  // Anything else is refused: the list's own drop handling knows only its model's items.
   switch (Event.type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop: {
-      auto& Drag = static_cast<QDropEvent&>(Event);
-      const std::optional<Qt::DropAction> Action = AcceptedAction(Drag.possibleActions());
-      std::vector<std::string> Paths;
-      if (Action) Paths = DroppedPaths(Drag.mimeData());
-      if (Paths.empty()) {
-        Drag.ignore();
-        return true;
-      }
-      Drag.setDropAction(*Action);
-      Drag.accept();
-      if (Event.type() == QEvent::Drop) ListBox().NativeDropFiles(Paths);
+    case QEvent::Drop:
+      static_cast<QDropEvent&>(Event).ignore();
       return true;
-    }
     case QEvent::DragLeave:
       return true;
     default:
@@ -712,6 +764,16 @@ void TQtTableView::keyReleaseEvent(QKeyEvent* Event) {
                                ShiftStateOf(Event->modifiers(), QGuiApplication::mouseButtons()));
   }
   if (Self) QTableView::keyReleaseEvent(Event);
+}
+
+void TQtTableView::contextMenuEvent(QContextMenuEvent* Event) {
+  // The Menu key and Shift+F10 reach the shared layer as keys; only the mouse's request is the
+  // widget's to report. The press has already selected the row under the pointer.
+  Event->accept();
+  if (Event->reason() != QContextMenuEvent::Mouse) return;
+  // It reaches the view through its viewport, in the viewport's coordinates: the list's client
+  // area.
+  FPeer.List().NativeContextMenu(Event->pos().x(), Event->pos().y());
 }
 
 TQtListViewPeer::TQtListViewPeer(TListView& List)
@@ -888,6 +950,35 @@ void TQtListViewPeer::UserSelected() {
 int TQtListViewPeer::ItemAt(int X, int Y) const {
   const QModelIndex Index = View()->indexAt(QPoint(X, Y));
   return Index.isValid() ? Index.row() : -1;
+}
+
+int TQtListViewPeer::PopupMenu(const TPopupMenu& Menu, int X, int Y) {
+  TQtTableView* V = View();
+  QPoint At(X, Y);
+  if (X < 0 || Y < 0) {
+    // From the keyboard: below the current row's first cell, or at the top left.
+    const QModelIndex Current = V->currentIndex();
+    const QRect Cell =
+        Current.isValid() ? V->visualRect(V->model()->index(Current.row(), 0)) : QRect();
+    At = Cell.isValid() && V->viewport()->rect().intersects(Cell)
+             ? QPoint(Cell.left() + Cell.height(), Cell.bottom())
+             : QPoint(0, 0);
+  }
+  QMenu Native(V);
+  std::vector<QAction*> Actions;
+  for (int I = 0; I < Menu.Count(); ++I) {
+    const TMenuItem& Item = Menu.Item(I);
+    QAction* Action =
+        Item.Caption.empty() ? Native.addSeparator() : Native.addAction(ToQString(Item.Caption));
+    Action->setEnabled(Item.Enabled && !Item.Caption.empty());
+    Action->setObjectName(ToQString(Item.Name));
+    Actions.push_back(Action);
+  }
+  QPointer<TQtTableView> Self(V);
+  QAction* Chosen = Native.exec(V->viewport()->mapToGlobal(At));
+  if (!Self || !Chosen) return -1;
+  const auto It = std::find(Actions.begin(), Actions.end(), Chosen);
+  return It == Actions.end() ? -1 : static_cast<int>(It - Actions.begin());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -104,7 +104,11 @@ class TQtFormPeer : public TQtPeer {
   TForm& Form() const;
   void UserResized(int Width, int Height);
   void WindowClosing();
-  QPoint FPlacedAt{-1, -1};
+  // Moves the window to the form's position, or as near to it as keeps the whole window on the
+  // work area of the screen there (a scale factor shrinks the screen in design units).
+  void PlaceOnScreen();
+  QPoint FPlacedAt{-1, -1};  // the form's position the window was last placed for
+  bool FShownBefore = false;
   bool FClosing = false;
 };
 
@@ -154,9 +158,12 @@ class TQtButtonPeer : public TQtPeer {
   void Init() override;
 };
 
+// With AcceptFiles, drops that carry local files go to the shared layer; other drops (text) are
+// the edit's own.
 class TQtMemoPeer : public TQtPeer {
  public:
   explicit TQtMemoPeer(TMemo& Memo);
+  ~TQtMemoPeer() override;
   void CaptionChanged() override;
 
  protected:
@@ -165,6 +172,7 @@ class TQtMemoPeer : public TQtPeer {
  private:
   QPlainTextEdit* Edit() const;
   void UserEdited();
+  std::unique_ptr<TQtEventHook> FDropHook;
 };
 
 // The local paths in a text/uri-list (RFC 2483): one URI per line, '#' lines are comments. A
@@ -173,6 +181,12 @@ class TQtMemoPeer : public TQtPeer {
 // that is not UTF-8), without a trailing '/' (except "/"); a query or fragment is cut off.
 // Other schemes and hosts, relative or empty paths and paths with a NUL byte are left out.
 std::vector<std::string> LocalPathsOfUriList(std::string_view UriList);
+
+// A drag over a widget, or the drop, that carries local files (text/uri-list) and offers to copy
+// or link them: accepted as a copy (else a link; never a move, which tells the source to delete
+// what it dropped), and on the drop the paths go to Drop. False, and the event untouched, for
+// any other event or drag.
+bool FileDropEvent(QEvent& Event, const std::function<void(const std::vector<std::string>&)>& Drop);
 
 // With AcceptFiles, takes text/uri-list drops on its viewport.
 class TQtListBoxPeer : public TQtPeer {
@@ -227,6 +241,7 @@ class TQtTableView : public QTableView {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 
  private:
   TQtListViewPeer& FPeer;
@@ -246,6 +261,7 @@ class TQtListViewPeer : public TQtPeer {
   void SelectionChanged() override;
   void SortIndicatorChanged() override;
   int ItemAt(int X, int Y) const override;
+  int PopupMenu(const TPopupMenu& Menu, int X, int Y) override;
 
   TListView& List() const;
   TQtTableView* View() const;

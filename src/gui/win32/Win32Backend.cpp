@@ -490,9 +490,37 @@ LRESULT TWinButtonPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
   return TWinPeer::Message(Msg, W, L, Handled);
 }
 
+namespace {
+
+// The paths of files dropped from the shell (WS_EX_ACCEPTFILES), in the drop's order; frees the
+// drop. The shell's drop copies nothing, it only hands over the paths.
+TStringList TakeDroppedFiles(HDROP Drop) {
+  TStringList Paths;
+  const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT I = 0; I < Count; ++I) {
+    const UINT Length = DragQueryFileW(Drop, I, nullptr, 0);
+    std::u16string Path(Length + 1, u'\0');
+    const UINT Got = DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()), Length + 1);
+    Path.resize(Got);
+    if (!Path.empty()) Paths.push_back(WideToNarrow(Path));
+  }
+  DragFinish(Drop);
+  return Paths;
+}
+
+}  // namespace
+
 TWinMemoPeer::TWinMemoPeer(TWin32Backend& Backend, TMemo& Memo) : TWinPeer(Backend, Memo) {
   Make(L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-       WS_EX_CLIENTEDGE);
+       WS_EX_CLIENTEDGE | (Memo.AcceptFiles ? WS_EX_ACCEPTFILES : 0));
+}
+
+LRESULT TWinMemoPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
+  if (Msg != WM_DROPFILES) return TWinPeer::Message(Msg, W, L, Handled);
+  const TStringList Paths = TakeDroppedFiles(reinterpret_cast<HDROP>(W));
+  static_cast<TMemo&>(FControl).NativeDropFiles(Paths);
+  Handled = true;
+  return 0;
 }
 
 void TWinMemoPeer::Command(WORD Code) {
@@ -520,19 +548,7 @@ TWinListBoxPeer::TWinListBoxPeer(TWin32Backend& Backend, TListBox& ListBox)
 
 LRESULT TWinListBoxPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
   if (Msg != WM_DROPFILES) return TWinPeer::Message(Msg, W, L, Handled);
-  // Files dropped from the shell (WS_EX_ACCEPTFILES): the shell's drop copies nothing, it
-  // only hands over the paths.
-  auto Drop = reinterpret_cast<HDROP>(W);
-  TStringList Paths;
-  const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT I = 0; I < Count; ++I) {
-    const UINT Length = DragQueryFileW(Drop, I, nullptr, 0);
-    std::u16string Path(Length + 1, u'\0');
-    const UINT Got = DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()), Length + 1);
-    Path.resize(Got);
-    if (!Path.empty()) Paths.push_back(WideToNarrow(Path));
-  }
-  DragFinish(Drop);
+  const TStringList Paths = TakeDroppedFiles(reinterpret_cast<HDROP>(W));
   ListBox().NativeDropFiles(Paths);
   Handled = true;
   return 0;
@@ -766,13 +782,54 @@ void TWinListViewPeer::SelectionChanged() {
   ScheduleApply();
 }
 
+bool TWinListViewPeer::OnHeader(POINT ClientPoint) const {
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(FHandle, LVM_GETHEADER, 0, 0));
+  RECT R;
+  return Header && IsWindowVisible(Header) && GetWindowRect(Header, &R) &&
+         ClientPoint.y < R.bottom - R.top;
+}
+
+int TWinListViewPeer::PopupMenu(const TPopupMenu& Menu, int X, int Y) {
+  HMENU Native = CreatePopupMenu();
+  if (!Native) return -1;
+  for (int I = 0; I < Menu.Count(); ++I) {
+    const TMenuItem& Item = Menu.Item(I);
+    if (Item.Caption.empty()) {
+      AppendMenuW(Native, MF_SEPARATOR, 0, nullptr);
+    } else {
+      // Command ids start at 1: TrackPopupMenu answers 0 for no choice.
+      AppendMenuW(Native, MF_STRING | (Item.Enabled ? 0 : MF_GRAYED), static_cast<UINT_PTR>(I) + 1,
+                  ToWide(Item.Caption).c_str());
+    }
+  }
+  POINT At{FBackend.Scale(X), FBackend.Scale(Y)};
+  if (X < 0 || Y < 0) {
+    // From the keyboard: below the focused row's label, or at the top left of the rows.
+    At = POINT{0, 0};
+    const int Focus = static_cast<int>(
+        SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    RECT Row{};
+    Row.left = LVIR_LABEL;
+    RECT Client{};
+    GetClientRect(FHandle, &Client);
+    if (Focus >= 0 &&
+        SendMessageW(FHandle, LVM_GETITEMRECT, static_cast<WPARAM>(Focus),
+                     reinterpret_cast<LPARAM>(&Row)) &&
+        Row.bottom > 0 && Row.top < Client.bottom)
+      At = POINT{Row.left + (Row.bottom - Row.top), Row.bottom};
+  }
+  ClientToScreen(FHandle, &At);
+  // The menu's owner must be a window of this thread; the form's window is.
+  const int Chosen = TrackPopupMenu(Native, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, At.x,
+                                    At.y, 0, GetAncestor(FHandle, GA_ROOT), nullptr);
+  DestroyMenu(Native);
+  return Chosen - 1;
+}
+
 int TWinListViewPeer::ItemAt(int X, int Y) const {
   POINT At{FBackend.Scale(X), FBackend.Scale(Y)};
   // The hit test answers row 0 on the header band: the header is not a row.
-  if (HWND Header = reinterpret_cast<HWND>(SendMessageW(FHandle, LVM_GETHEADER, 0, 0))) {
-    RECT R;
-    if (IsWindowVisible(Header) && GetWindowRect(Header, &R) && At.y < R.bottom - R.top) return -1;
-  }
+  if (OnHeader(At)) return -1;
   LVHITTESTINFO Hit{};
   Hit.pt = At;
   const int Row = static_cast<int>(
@@ -865,6 +922,22 @@ LRESULT TWinListViewPeer::Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) {
         Handled = true;
         return Result;
       }
+    case WM_SYSKEYDOWN:
+      // F10 is a system key: Shift+F10 asks for the context menu.
+      if (W == VK_F10 && KeyDown(W)) {
+        Handled = true;
+        return 0;
+      }
+      break;
+    case WM_CONTEXTMENU: {
+      // The Menu key and Shift+F10 (no point: -1) reached the shared layer as keys already.
+      Handled = true;
+      if (L == -1) return 0;
+      POINT At{GET_X_LPARAM(L), GET_Y_LPARAM(L)};
+      ScreenToClient(FHandle, &At);
+      if (!OnHeader(At)) List().NativeContextMenu(FBackend.Unscale(At.x), FBackend.Unscale(At.y));
+      return 0;
+    }
     case WM_KEYUP:
       // Holding a key down repeats WM_KEYDOWN only: the release comes once.
       List().NativeKeyUp(static_cast<uint16_t>(W), Win32ShiftState());

@@ -1,9 +1,13 @@
-// The clipboard on Win32: CF_UNICODETEXT, owned by a message-only window of the process.
+// The clipboard on Win32: CF_UNICODETEXT, and files as CF_HDROP with a "Preferred DropEffect";
+// owned by a message-only window of the process.
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <algorithm>
 
 #include "gui/Clipboard.h"
+#include "shell/winDragDrop.h"
 
 namespace {
 
@@ -24,23 +28,50 @@ bool OpenTheClipboard(HWND Owner) {
   return false;
 }
 
+// A new movable block holding Size bytes copied from Data; null when it cannot be made.
+HGLOBAL BlockOf(const void* Data, std::size_t Size) {
+  HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, Size);
+  if (!Block) return nullptr;
+  void* Bytes = GlobalLock(Block);
+  if (!Bytes) {
+    GlobalFree(Block);
+    return nullptr;
+  }
+  std::copy_n(static_cast<const char*>(Data), Size, static_cast<char*>(Bytes));
+  GlobalUnlock(Block);
+  return Block;
+}
+
+HGLOBAL TextBlock(const WideString& Text) {
+  WideString Terminated = Text;
+  Terminated.push_back(u'\0');
+  return BlockOf(Terminated.data(), Terminated.size() * sizeof(char16_t));
+}
+
+// Hands Block to the open clipboard, which owns it once it took it.
+void Put(UINT Format, HGLOBAL Block) {
+  if (Block && !SetClipboardData(Format, Block)) GlobalFree(Block);
+}
+
 }  // namespace
 
 void PlatformClipboardSetText(const WideString& Text) {
   HWND Owner = ClipboardOwner();
   if (!Owner || !OpenTheClipboard(Owner)) return;
-  const std::size_t Bytes = (Text.size() + 1) * sizeof(char16_t);
-  if (HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, Bytes)) {
-    if (auto* Chars = static_cast<char16_t*>(GlobalLock(Block))) {
-      std::copy(Text.begin(), Text.end(), Chars);
-      Chars[Text.size()] = u'\0';
-      GlobalUnlock(Block);
-      EmptyClipboard();
-      // The system owns the block once it took it.
-      if (!SetClipboardData(CF_UNICODETEXT, Block)) GlobalFree(Block);
-    } else {
-      GlobalFree(Block);
-    }
-  }
+  EmptyClipboard();
+  Put(CF_UNICODETEXT, TextBlock(Text));
+  CloseClipboard();
+}
+
+void PlatformClipboardSetFiles(const std::vector<WideString>& Paths) {
+  HWND Owner = ClipboardOwner();
+  if (!Owner || !OpenTheClipboard(Owner)) return;
+  EmptyClipboard();
+  // The wide file list keeps every path exact. Explorer reads the drop effect to tell a copy
+  // from a cut: without it a paste may move the files.
+  Put(CF_HDROP, BuildWideFileListBlock(Paths));
+  const DWORD Effect = DROPEFFECT_COPY;
+  Put(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT), BlockOf(&Effect, sizeof Effect));
+  Put(CF_UNICODETEXT, TextBlock(PathLines(Paths)));
   CloseClipboard();
 }

@@ -110,6 +110,7 @@ class TWinMemoPeer : public TWinPeer {
   TWinMemoPeer(TWin32Backend& Backend, TMemo& Memo);
   void Command(WORD Code) override;
   void CaptionChanged() override;
+  LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) override;  // WM_DROPFILES
 };
 
 class TWinListBoxPeer : public TWinPeer {
@@ -154,6 +155,7 @@ class TWinListViewPeer : public TWinPeer {
   void SelectionChanged() override;
   void SortIndicatorChanged() override;  // HDF_SORTUP / HDF_SORTDOWN on the header
   int ItemAt(int X, int Y) const override;
+  int PopupMenu(const TPopupMenu& Menu, int X, int Y) override;  // TrackPopupMenu
 
   TListView& List() const { return static_cast<TListView&>(FControl); }
 
@@ -166,6 +168,7 @@ class TWinListViewPeer : public TWinPeer {
   void ReadAnchors();     // which rows are focused and the Shift-click anchor
   void TrackedRowsRemoved(int First, int Count);
   void RetrackIndices();  // indices of the focused and anchor rows after a change of order
+  bool OnHeader(POINT ClientPoint) const;  // the point lies on the header band
   std::vector<int> FColumnPixels;
   bool FApplyPending = false;
   std::u16string FCell;

@@ -7,7 +7,9 @@
 void InstallPlatformShell() {
   BrowseForFolder = &QtBrowseForFolder;
   ShowMessage = &QtShowMessage;
+  SaveFileDialog = &QtSaveFileDialog;
   ShellOpen = &QtShellOpen;
+  ShellShowInFolder = &QtShellShowInFolder;
   ShellDelete = &QtShellDelete;
   ShellDragFiles = &QtShellDragFiles;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -181,6 +183,41 @@ bool QtBrowseForFolder(WideString& Path) {
   const QByteArray Bytes = QFile::encodeName(Chosen);
   Path = NarrowToWide(std::string_view(Bytes.constData(), static_cast<std::size_t>(Bytes.size())));
   return true;
+}
+
+bool QtSaveFileDialog(const WideString& Title, WideString& Path) {
+  const QByteArray Suggested(WideToNarrow(Path).c_str());
+  const QString Chosen = QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), ToQString(Title), QFile::decodeName(Suggested),
+      QStringLiteral("CSV files (*.csv);;All files (*)"));
+  if (Chosen.isEmpty()) return false;
+  const QByteArray Bytes = QFile::encodeName(Chosen);
+  Path = NarrowToWide(std::string_view(Bytes.constData(), static_cast<std::size_t>(Bytes.size())));
+  return true;
+}
+
+bool QtShellShowInFolder(const std::vector<WideString>& Paths) {
+  if (Paths.empty()) return false;
+  QStringList Uris;
+  for (const QUrl& Url : FileUrls(Paths))
+    Uris.push_back(Url.toString(QUrl::FullyEncoded));
+  QDBusMessage Call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  Call << Uris << QString();  // no startup notification id
+  // The bus starts a file manager that is installed but not running; a short bound keeps the
+  // window answering when none does.
+  constexpr int ReplyTimeoutMs = 5000;
+  const QDBusMessage Reply = QDBusConnection::sessionBus().call(Call, QDBus::Block, ReplyTimeoutMs);
+  if (Reply.type() == QDBusMessage::ReplyMessage) return true;
+  const WideString& First = Paths.front();
+  const std::size_t Slash = First.find_last_of(u'/');
+  const WideString Folder = Slash == WideString::npos ? WideString(u".")
+                            : Slash == 0              ? WideString(u"/")
+                                                      : First.substr(0, Slash);
+  const QUrl Url = FileUrl(Folder);
+  return Url.isValid() && QDesktopServices::openUrl(Url);
 }
 
 void QtShowMessage(const WideString& Text) {

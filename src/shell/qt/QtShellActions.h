@@ -59,4 +59,10 @@ void QtShowMessage(const WideString& Text);
 // NoProgram and is not handed over. A path that names nothing gives NotFound.
 TOpenResult QtShellOpen(const WideString& Path, const WideString& Folder);
 bool QtShellDelete(const std::vector<WideString>& Paths);
+// QFileDialog::getSaveFileName over the active window, CSV files first in its filter.
+bool QtSaveFileDialog(const WideString& Title, WideString& Path);
+// Asks the desktop's file manager over D-Bus (org.freedesktop.FileManager1.ShowItems) to show
+// the items selected in their folders; when no file manager answers, opens the folder of the
+// first item (QDesktopServices). False when neither worked.
+bool QtShellShowInFolder(const std::vector<WideString>& Paths);
 void QtShellDragFiles(const std::vector<WideString>& Paths);

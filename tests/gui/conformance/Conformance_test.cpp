@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "conformance/NativeDriver.h"
 #include "conformance/TestForm.h"
 #include "gui/Backend.h"
+#include "gui/Clipboard.h"
 
 namespace {
 
@@ -355,6 +358,144 @@ TEST_F(Conformance, TabWalksTheSharedKeyboardOrderBothWays) {
   Driver().PressKey(vkTab, ssShift);
   EXPECT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Order.back(); }));
   EXPECT_EQ(Form->Memo->Text(), "");  // Tab is never typed into the memo
+}
+
+// The context menu: asked for with the right button, the Menu key or Shift+F10; the platform
+// shows the layer's items (separators, disabled ones) and the chosen command runs once.
+TEST_F(Conformance, TheContextMenuShowsTheItemsAndRunsTheChosenCommand) {
+  SortByCaption();
+  for (const char* Caption : {"a", "b", "c"})
+    AddRow(Caption);
+  Driver().Settle();
+  std::vector<std::string> Ran;
+  int Popups = 0;
+  TPopupMenu Menu;
+  Menu.AddItem("First", "First", [&](TComponent&) { Ran.push_back("First"); });
+  Menu.AddSeparator();
+  Menu.AddItem("Grey", "Grey", [&](TComponent&) { Ran.push_back("Grey"); }).Enabled = false;
+  Menu.AddItem("Second", "Second", [&](TComponent&) { Ran.push_back("Second"); });
+  Menu.OnPopup = [&](TComponent&) { ++Popups; };
+  Form->List->PopupMenu = &Menu;
+
+  // A right click on a row that is not selected selects it alone first.
+  Driver().PlanMenuChoice("Second");
+  Driver().RightClick(*Form->List, Driver().RowPoint(*Form->List, 1));
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Ran.size() == 1; })) << Driver().Name();
+  EXPECT_EQ(Ran.back(), "Second");
+  EXPECT_EQ(Popups, 1);
+  EXPECT_EQ(LayerSelection(), (std::vector<int>{1}));
+  const TNativeMenu Shown = Driver().LastMenu();
+  EXPECT_EQ(Shown.Captions, (std::vector<std::string>{"First", "", "Grey", "Second"}));
+  EXPECT_EQ(Shown.Enabled, (std::vector<bool>{true, false, false, true}));
+
+  // On a selected row the selection stays as it is.
+  Driver().Click(*Form->List, Driver().RowPoint(*Form->List, 2), ssCtrl);
+  ASSERT_TRUE(Driver().WaitUntil([&] { return LayerSelection() == std::vector<int>{1, 2}; }));
+  Driver().PlanMenuChoice("First");
+  Driver().RightClick(*Form->List, Driver().RowPoint(*Form->List, 2));
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Ran.size() == 2; }));
+  EXPECT_EQ(Ran.back(), "First");
+  EXPECT_EQ(LayerSelection(), (std::vector<int>{1, 2}));
+
+  // The keyboard's ways, and a menu dismissed or a grey item: nothing runs.
+  const struct {
+    uint16_t Key;
+    TShiftState Shift;
+    const char* Choice;
+    const char* Runs;
+  } Keys[] = {
+      {vkApps, 0, "First", "First"},
+      {vkF10, ssShift, "Second", "Second"},
+      {vkApps, 0, "", nullptr},
+      {vkApps, 0, "Grey", nullptr},
+  };
+  for (const auto& Key : Keys) {
+    SCOPED_TRACE(::testing::Message() << Key.Key << " choosing '" << Key.Choice << "'");
+    const std::size_t Before = Ran.size();
+    const int PopupsBefore = Popups;
+    Form->List->SetFocus();
+    ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->List; }));
+    Driver().PlanMenuChoice(Key.Choice);
+    Driver().PressKey(Key.Key, Key.Shift);
+    ASSERT_TRUE(Driver().WaitUntil([&] { return Popups == PopupsBefore + 1; }));
+    Driver().Settle();
+    EXPECT_EQ(Driver().LastMenu().Captions.size(), 4u);
+    if (Key.Runs) {
+      ASSERT_TRUE(Driver().WaitUntil([&] { return Ran.size() == Before + 1; }));
+      EXPECT_EQ(Ran.back(), Key.Runs);
+    } else {
+      EXPECT_EQ(Ran.size(), Before);
+    }
+  }
+  EXPECT_EQ(LayerSelection(), (std::vector<int>{1, 2}));
+  Form->List->PopupMenu = nullptr;
+}
+
+TEST_F(Conformance, CtrlASelectsEveryRowInTheWidget) {
+  SortByCaption();
+  for (const char* Caption : {"a", "b", "c", "d"})
+    AddRow(Caption);
+  Form->List->SetFocus();
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Driver().NativeFocus(*Form) == Form->List; }));
+  Driver().PressKey('A', ssCtrl);
+  ASSERT_TRUE(Driver().WaitUntil([&] { return Form->List->SelCount() == 4; }))
+      << Form->List->SelCount();
+  Driver().Settle();
+  EXPECT_EQ(Driver().NativeSelection(*Form->List), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Copied files reach the clipboard as a file manager pastes them (as a copy) and as text.
+TEST_F(Conformance, CopiedFilesAreOnTheClipboardAsFilesAndAsText) {
+  namespace fs = std::filesystem;
+  const fs::path Folder = fs::temp_directory_path() / "sf conformance clipboard";
+  fs::create_directories(Folder);
+  std::vector<WideString> Paths;
+  for (const char* Name : {"one file.txt", "two%.txt"}) {
+    std::ofstream(Folder / Name) << "x";
+    Paths.push_back(NarrowToWide((Folder / Name).string()));
+  }
+  Paths.push_back(NarrowToWide(Folder.string()));  // a folder is copied like a file
+
+  PlatformClipboardSetFiles(Paths);
+  Driver().Settle();
+  const TNativeClipboard Files = Driver().ReadClipboard();
+  std::vector<std::string> Expected;
+  for (const WideString& Path : Paths)
+    Expected.push_back(WideToNarrow(Path));
+  EXPECT_EQ(Files.Files, Expected);
+  EXPECT_TRUE(Files.Copy);
+  EXPECT_EQ(Files.Text, Expected[0] + "\n" + Expected[1] + "\n" + Expected[2]);
+
+  // Text alone replaces the files.
+  PlatformClipboardSetText(u"just\r\ntext");
+  Driver().Settle();
+  const TNativeClipboard Text = Driver().ReadClipboard();
+  EXPECT_TRUE(Text.Files.empty());
+  EXPECT_EQ(Text.Text, "just\ntext");
+  fs::remove_all(Folder);
+}
+
+// Files dropped on a memo that accepts them reach the layer and are not typed into it.
+TEST_F(Conformance, FilesDroppedOnTheMemoReachTheLayer) {
+  namespace fs = std::filesystem;
+  const fs::path Folder = fs::temp_directory_path() / "sf conformance drop";
+  fs::create_directories(Folder);
+  std::vector<std::string> Paths;
+  for (const char* Name : {"names.txt", "more names.txt"}) {
+    std::ofstream(Folder / Name) << "x";
+    Paths.push_back((Folder / Name).string());
+  }
+  std::vector<TStringList> Drops;
+  Form->Memo->OnDropFiles = [&](TComponent&, const TStringList& Dropped) {
+    Drops.push_back(Dropped);
+  };
+  Form->Memo->SetText("typed");
+  Driver().DropFiles(*Form->Memo, Paths);
+  ASSERT_TRUE(Driver().WaitUntil([&] { return !Drops.empty(); })) << Driver().Name();
+  EXPECT_EQ(Drops, (std::vector<TStringList>{Paths}));
+  EXPECT_EQ(Form->Memo->Text(), "typed");
+  EXPECT_EQ(Driver().NativeText(*Form->Memo), "typed");
+  fs::remove_all(Folder);
 }
 
 }  // namespace

@@ -20,6 +20,22 @@ struct TDesignPoint {
   int X = 0, Y = 0;
 };
 
+// A context menu as the platform showed it: its items' captions ("" for a separator) and
+// whether each could be chosen.
+struct TNativeMenu {
+  std::vector<std::string> Captions;
+  std::vector<bool> Enabled;
+};
+
+// What the system clipboard holds, read through the platform: the files a file manager would
+// paste (empty when none), whether they are offered as a copy (not a cut), and the plain text,
+// its lines separated by LF.
+struct TNativeClipboard {
+  std::vector<std::string> Files;
+  bool Copy = false;
+  std::string Text;
+};
+
 class TNativeDriver {
  public:
   virtual ~TNativeDriver() = default;
@@ -37,6 +53,17 @@ class TNativeDriver {
   virtual void PressKey(uint16_t VirtualKey, TShiftState Keys = 0) = 0;  // to the focused widget
   virtual void TypeText(const std::string& Text) = 0;  // ASCII; '\n' presses Enter
   virtual void DragSplitter(TSplitter& Splitter, int Delta) = 0;
+  // The right button clicked at a point of the control.
+  virtual void RightClick(TControl& Control, TDesignPoint At) = 0;
+  // Arranges for the next context menu that opens: the driver reads it (LastMenu) and picks the
+  // item with this caption as the user would, or dismisses the menu when Caption is empty or
+  // cannot be chosen. The test then opens the menu (a right click, a key).
+  virtual void PlanMenuChoice(const std::string& Caption) = 0;
+  // The menu that the last plan met; empty when none opened.
+  virtual TNativeMenu LastMenu() = 0;
+  // Files dropped from another program on the control, offered as copy, move or link.
+  virtual void DropFiles(TControl& Control, const std::vector<std::string>& Paths) = 0;
+  virtual TNativeClipboard ReadClipboard() = 0;
   virtual void ResizeWindow(TForm& Form, int ClientWidth, int ClientHeight) = 0;
 
   // What the native widgets show.

@@ -5,10 +5,16 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -17,12 +23,15 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
 #include "conformance/NativeDriver.h"
 #include "gui/Application.h"
 #include "gui/qt/QtBackend.h"
+#include "gui/qt/QtPeers.h"
+#include "shell/posixFileUri.h"
 
 namespace {
 
@@ -104,6 +113,8 @@ class TQtDriver : public TNativeDriver {
     if (VirtualKey == vkEscape) Key = Qt::Key_Escape;
     if (VirtualKey == vkSpace) Key = Qt::Key_Space;
     if (VirtualKey == vkInsert) Key = Qt::Key_Insert;
+    if (VirtualKey == vkApps) Key = Qt::Key_Menu;
+    if (VirtualKey == vkF10) Key = Qt::Key_F10;
     if (VirtualKey >= 'A' && VirtualKey <= 'Z') Key = Qt::Key(Qt::Key_A + (VirtualKey - 'A'));
     QWidget* Focus = QApplication::focusWidget();
     if (Focus) QTest::keyClick(Focus, Key, ModifiersOf(Keys));
@@ -132,6 +143,90 @@ class TQtDriver : public TNativeDriver {
     SendMouse(Bar, QEvent::MouseMove, At(Move), Qt::NoButton, Qt::LeftButton);
     SendMouse(Bar, QEvent::MouseButtonRelease, At(Move), Qt::LeftButton, Qt::NoButton);
     Settle();
+  }
+
+  void RightClick(TControl& Control, TDesignPoint At) override {
+    // A press and release of the right button, then the context menu request the platform
+    // makes of them (QTest sends the mouse events only).
+    QWidget* Target = MouseTarget(Control);
+    const QPoint Point = TargetPoint(Control, At);
+    QTest::mouseClick(Target, Qt::RightButton, Qt::NoModifier, Point);
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, Point, Target->mapToGlobal(Point));
+    QApplication::sendEvent(Target, &Event);
+    Settle();
+  }
+
+  void PlanMenuChoice(const std::string& Caption) override {
+    FMenu = TNativeMenu();
+    // The menu runs a loop of its own: the plan acts from a timer inside it.
+    auto* Poll = new QTimer(qApp);
+    auto Started = std::make_shared<QElapsedTimer>();
+    Started->start();
+    QObject::connect(Poll, &QTimer::timeout, Poll, [this, Poll, Caption, Started] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!Menu) {
+        if (Started->elapsed() > 5000) Poll->deleteLater();
+        return;
+      }
+      Poll->stop();
+      Poll->deleteLater();
+      QAction* Wanted = nullptr;
+      for (QAction* Action : Menu->actions()) {
+        FMenu.Captions.push_back(Action->isSeparator() ? std::string()
+                                                       : Action->text().toStdString());
+        FMenu.Enabled.push_back(!Action->isSeparator() && Action->isEnabled());
+        if (!Wanted && !Action->isSeparator() && Action->isEnabled() &&
+            Action->text().toStdString() == Caption)
+          Wanted = Action;
+      }
+      if (Wanted)
+        QTest::mouseClick(Menu, Qt::LeftButton, Qt::NoModifier,
+                          Menu->actionGeometry(Wanted).center());
+      else
+        QTest::keyClick(Menu, Qt::Key_Escape);
+    });
+    Poll->start(10);
+  }
+
+  TNativeMenu LastMenu() override { return FMenu; }
+
+  void DropFiles(TControl& Control, const std::vector<std::string>& Paths) override {
+    QMimeData Mime;
+    QByteArray List;
+    for (const std::string& Path : Paths)
+      List.append(FileUrlFromPath(Path).c_str()).append("\r\n");
+    Mime.setData(QStringLiteral("text/uri-list"), List);
+    QWidget* Target = MouseTarget(Control);
+    const QPointF At(Target->width() / 2.0, Target->height() / 2.0);
+    const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent Enter(At.toPoint(), Offered, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(At.toPoint(), Offered, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Move);
+    QDropEvent Drop(At, Offered, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Drop);
+    Settle();
+  }
+
+  TNativeClipboard ReadClipboard() override {
+    TNativeClipboard Out;
+    const QMimeData* Mime = QGuiApplication::clipboard()->mimeData();
+    if (!Mime) return Out;
+    const QByteArray Uris = Mime->data(QStringLiteral("text/uri-list"));
+    Out.Files = LocalPathsOfUriList(std::string_view(Uris.constData(), Uris.size()));
+    // GNOME's list names the operation on its first line, then the same URIs.
+    const QByteArray Gnome = Mime->data(QStringLiteral("x-special/gnome-copied-files"));
+    const QList<QByteArray> Lines = Gnome.split('\n');
+    std::vector<std::string> GnomeFiles;
+    for (qsizetype I = 1; I < Lines.size(); ++I) {
+      const QByteArray& Line = Lines[I];
+      const std::vector<std::string> Paths =
+          LocalPathsOfUriList(std::string_view(Line.constData(), Line.size()));
+      GnomeFiles.insert(GnomeFiles.end(), Paths.begin(), Paths.end());
+    }
+    Out.Copy = !Lines.isEmpty() && Lines.front() == "copy" && GnomeFiles == Out.Files;
+    Out.Text = Mime->text().toStdString();
+    return Out;
   }
 
   void ResizeWindow(TForm& Form, int ClientWidth, int ClientHeight) override {
@@ -224,6 +319,7 @@ class TQtDriver : public TNativeDriver {
   }
 
  private:
+  TNativeMenu FMenu;
   static QTableView* View(const TListView& List) {
     return qobject_cast<QTableView*>(QtWidgetOf(List));
   }

@@ -40,6 +40,7 @@ class TTestForm : public TForm {
     Memo->SetAnchors(akLeft | akTop | akRight | akBottom);
     Memo->SetAccessibleName("Files to Find");
     Memo->SetTabOrder(0);
+    Memo->AcceptFiles = true;
 
     AddButton = Make<TButton>(Folders, "Add", {136, 8, 56, 17});
     AddButton->SetCaption("Add");

@@ -31,3 +31,41 @@ TEST(QtApplication, NamesTheInstalledDesktopEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+class TPlacedForm : public TForm {
+ public:
+  TPlacedForm(int Left, int Top, int ClientWidth, int ClientHeight) {
+    Name = "PlacedForm";
+    SetBounds(Left, Top, ClientWidth + FrameWidth, ClientHeight + FrameHeight);
+    SetClientSize(ClientWidth, ClientHeight);
+  }
+};
+
+// A window keeps its design position where it fits on the screen and is moved onto the screen's
+// work area where it would not: at a scale factor the screen is smaller in design units.
+TEST(QtApplication, WindowsOpenWhollyOnTheScreen) {
+  const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* Case;
+    int Left, Top, Width, Height;
+    bool Keeps;
+  } Cases[] = {
+      {"fits", Work.x() + 40, Work.y() + 30, 300, 200, true},
+      {"beyond the bottom right", Work.right() - 100, Work.bottom() - 80, 300, 200, false},
+      {"beyond the bottom", Work.x() + 10, Work.bottom() - 50, 300, 200, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    auto Form = CreateForm<TPlacedForm>(Case.Left, Case.Top, Case.Width, Case.Height);
+    ShowAndWait(*Form);
+    const QRect Outer = QtWidgetOf(*Form)->frameGeometry();
+    EXPECT_TRUE(Work.contains(Outer))
+        << Outer.x() << "," << Outer.y() << " " << Outer.width() << "x" << Outer.height();
+    EXPECT_EQ(Outer.topLeft() == QPoint(Case.Left, Case.Top), Case.Keeps);
+    EXPECT_EQ(QtWidgetOf(*Form)->size(), QSize(Case.Width, Case.Height));
+  }
+}
+
+}  // namespace

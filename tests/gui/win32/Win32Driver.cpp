@@ -2,12 +2,15 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <memory>
 
 #include "gui/Application.h"
 #include "platform/Text.h"
+#include "shell/winDragDrop.h"
 
 namespace {
 
@@ -334,4 +337,136 @@ TDesignPoint TWin32Driver::RowPoint(const TListView& List, int Row) {
   SendMessageW(Win32HandleOf(List), LVM_GETITEMRECT, static_cast<WPARAM>(Row),
                reinterpret_cast<LPARAM>(&R));
   return {Design((R.left + R.right) / 2), Design((R.top + R.bottom) / 2)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menus, drops and the clipboard
+
+namespace {
+
+struct TMenuPlan {
+  std::string Caption;
+  TNativeMenu Seen;
+  DWORD Started = 0;
+  UINT_PTR Timer = 0;
+};
+TMenuPlan Plan;
+
+void Tap(WORD VirtualKey) {
+  TWin32Driver::Key(VirtualKey, true);
+  TWin32Driver::Key(VirtualKey, false);
+}
+
+void CALLBACK MenuPlanTimer(HWND, UINT, UINT_PTR, DWORD) {
+  HWND Popup = FindWindowW(L"#32768", nullptr);
+  if (!Popup || !IsWindowVisible(Popup)) {
+    if (GetTickCount() - Plan.Started > 5000) {
+      KillTimer(nullptr, Plan.Timer);
+      Plan.Timer = 0;
+    }
+    return;
+  }
+  KillTimer(nullptr, Plan.Timer);
+  Plan.Timer = 0;
+  auto Menu = reinterpret_cast<HMENU>(SendMessageW(Popup, MN_GETHMENU, 0, 0));
+  int Downs = 0, Steps = 0;
+  const int Count = Menu ? GetMenuItemCount(Menu) : 0;
+  for (int I = 0; I < Count; ++I) {
+    MENUITEMINFOW Info{};
+    Info.cbSize = sizeof Info;
+    Info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+    wchar_t Text[256] = {};
+    Info.dwTypeData = Text;
+    Info.cch = 255;
+    GetMenuItemInfoW(Menu, static_cast<UINT>(I), TRUE, &Info);
+    const bool Separator = Info.fType & MFT_SEPARATOR;
+    const bool Enabled = !Separator && !(Info.fState & MFS_DISABLED);
+    const std::string Caption =
+        Separator ? std::string() : WideToNarrow(reinterpret_cast<char16_t*>(Text));
+    Plan.Seen.Captions.push_back(Caption);
+    Plan.Seen.Enabled.push_back(Enabled);
+    // The keyboard passes over separators only (a grayed item is highlighted, not chosen).
+    if (!Separator) ++Steps;
+    if (!Downs && Enabled && !Plan.Caption.empty() && Caption == Plan.Caption) Downs = Steps;
+  }
+  if (Downs == 0) {
+    Tap(VK_ESCAPE);
+    return;
+  }
+  for (int I = 0; I < Downs; ++I)
+    Tap(VK_DOWN);
+  Tap(VK_RETURN);
+}
+
+}  // namespace
+
+void TWin32Driver::RightClick(TControl& Control, TDesignPoint At) {
+  const POINT Point = ScreenPoint(Control, At);
+  MoveTo(Point);
+  // Absolute coordinates on every event, as for the left button.
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  for (const bool Down : {true, false}) {
+    INPUT Input{};
+    Input.type = INPUT_MOUSE;
+    Input.mi.dx = static_cast<LONG>((Point.x * 65535LL + W / 2) / std::max(W - 1, 1));
+    Input.mi.dy = static_cast<LONG>((Point.y * 65535LL + H / 2) / std::max(H - 1, 1));
+    Input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                       (Down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP);
+    SendOne(Input);
+  }
+  Settle();
+}
+
+void TWin32Driver::PlanMenuChoice(const std::string& Caption) {
+  if (Plan.Timer) KillTimer(nullptr, Plan.Timer);
+  Plan = TMenuPlan();
+  Plan.Caption = Caption;
+  Plan.Started = GetTickCount();
+  Plan.Timer = SetTimer(nullptr, 0, 20, &MenuPlanTimer);
+}
+
+TNativeMenu TWin32Driver::LastMenu() {
+  return Plan.Seen;
+}
+
+void TWin32Driver::DropFiles(TControl& Control, const std::vector<std::string>& Paths) {
+  std::vector<WideString> Wide;
+  for (const std::string& Path : Paths)
+    Wide.push_back(NarrowToWide(Path));
+  // The receiver frees the block (DragFinish), as a drop's receiver does.
+  HGLOBAL Block = BuildWideFileListBlock(Wide);
+  ASSERT_NE(Block, nullptr);
+  SendMessageW(Win32HandleOf(Control), WM_DROPFILES, reinterpret_cast<WPARAM>(Block), 0);
+  Settle();
+}
+
+TNativeClipboard TWin32Driver::ReadClipboard() {
+  TNativeClipboard Out;
+  if (!OpenClipboard(nullptr)) return Out;
+  if (auto Drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+    const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT I = 0; I < Count; ++I) {
+      std::u16string Path(DragQueryFileW(Drop, I, nullptr, 0) + 1, u'\0');
+      Path.resize(DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()),
+                                 static_cast<UINT>(Path.size())));
+      Out.Files.push_back(WideToNarrow(Path));
+    }
+  }
+  if (HANDLE Effect = GetClipboardData(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT))) {
+    if (const auto* Value = static_cast<const DWORD*>(GlobalLock(Effect))) {
+      Out.Copy = *Value == DROPEFFECT_COPY;
+      GlobalUnlock(Effect);
+    }
+  }
+  if (HANDLE Text = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* Chars = static_cast<const char16_t*>(GlobalLock(Text))) {
+      std::u16string Lines(Chars);
+      GlobalUnlock(Text);
+      for (std::size_t At; (At = Lines.find(u"\r\n")) != std::u16string::npos;)
+        Lines.erase(At, 1);
+      Out.Text = WideToNarrow(Lines);
+    }
+  }
+  CloseClipboard();
+  return Out;
 }

@@ -21,6 +21,14 @@ class TWin32Driver : public TNativeDriver {
   void TypeText(const std::string& Text) override;
   void DragSplitter(TSplitter& Splitter, int Delta) override;
   void ResizeWindow(TForm& Form, int ClientWidth, int ClientHeight) override;
+  void RightClick(TControl& Control, TDesignPoint At) override;
+  // The plan runs from a thread timer, which the menu's own loop dispatches, and picks the item
+  // with the keyboard (Down to it, Enter), as TrackPopupMenu leaves no item highlighted.
+  void PlanMenuChoice(const std::string& Caption) override;
+  TNativeMenu LastMenu() override;
+  // WM_DROPFILES with a wide HDROP, as the shell sends it.
+  void DropFiles(TControl& Control, const std::vector<std::string>& Paths) override;
+  TNativeClipboard ReadClipboard() override;
 
   TRect NativeBounds(const TControl& Control) override;
   std::string NativeText(const TControl& Control) override;

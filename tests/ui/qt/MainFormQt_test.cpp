@@ -1,19 +1,27 @@
 // The main window on the Qt backend, on Qt's offscreen platform: what the user does with the
-// real widgets reaches TForm1 and comes back to them (dropped folders, Ctrl+C to the clipboard,
-// Escape during a search, the sort arrow, the minimum size). The form's logic itself is tested
+// real widgets reaches TForm1 and comes back to them (dropped folders and names files, Ctrl+C to
+// the clipboard as files and text, the context menu's Names not found window and export, Escape
+// during a search, the sort arrow, the minimum size). The form's logic itself is tested
 // headless (../MainForm*_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,10 +33,19 @@
 #include "gui/Application.h"
 #include "gui/Clipboard.h"
 #include "gui/qt/QtBackend.h"
+#include "shell/ResultsExport.h"
 #include "shell/posixFileUri.h"
+#include "shell/sysDialogs.h"
 #include "ui/MainForm.h"
+#include "ui/MissingNamesForm.h"
 
 namespace {
+
+WideString SaveAnswer;  // the path the save dialog's stand-in gives
+bool SaveTo(const WideString&, WideString& Path) {
+  Path = SaveAnswer;
+  return true;
+}
 
 // TForm1 whose searches list their folders through a gate, when the test sets one.
 class TGatedForm1 : public TForm1 {
@@ -46,6 +63,8 @@ class MainFormQt : public ::testing::Test {
  protected:
   void SetUp() override {
     ClipboardSetText = &PlatformClipboardSetText;
+    ClipboardSetFiles = &PlatformClipboardSetFiles;
+    SaveFileDialog = &SaveTo;
     Form = CreateForm<TGatedForm1>();
     Form->Show();
     Window = QtWidgetOf(*Form);
@@ -60,6 +79,30 @@ class MainFormQt : public ::testing::Test {
     if (Form && Form->Gate) Form->Gate->Drain();  // a worker waiting in the gate can end
     Form.reset();
     ClipboardSetText = nullptr;
+    ClipboardSetFiles = nullptr;
+    SaveFileDialog = nullptr;
+  }
+
+  // A right click on a row, and the pick of the item with this caption in the menu it opens.
+  void ChooseFromMenu(int Row, const QString& Caption) {
+    bool Picked = false;
+    QTimer::singleShot(50, View, [&] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!Menu) return;
+      for (QAction* Action : Menu->actions())
+        if (Action->text() == Caption && Action->isEnabled()) {
+          QTest::mouseClick(Menu, Qt::LeftButton, Qt::NoModifier,
+                            Menu->actionGeometry(Action).center());
+          Picked = true;
+          return;
+        }
+      Menu->close();
+    });
+    const QPoint At = View->visualRect(View->model()->index(Row, 0)).center();
+    QTest::mouseClick(View->viewport(), Qt::RightButton, Qt::NoModifier, At);
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, View->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(View->viewport(), &Event);
+    EXPECT_TRUE(Picked) << Caption.toStdString();
   }
 
   // Searches the folder for the names and waits, pumping Qt's events, for the final status.
@@ -196,6 +239,80 @@ TEST_F(MainFormQt, TheWindowStopsAtItsMinimumSize) {
   // The results list still shows its Name column and a few rows.
   EXPECT_GE(View->viewport()->width(), Form->ListView1->Column(0).Width);
   EXPECT_GE(View->viewport()->height(), 3 * View->verticalHeader()->defaultSectionSize());
+}
+
+TEST_F(MainFormQt, CtrlCPutsTheSelectedFilesAndTheirPathsOnTheClipboard) {
+  Tree.File("data/a.txt");
+  Tree.File("data/sub dir/a.txt");
+  SearchAndWait(Tree.Path("data"), "a.txt");
+  ASSERT_EQ(Form->ListView1->Count(), 2);
+  ClickRow(0);
+  ClickRow(1, Qt::ControlModifier);
+  QTest::keyClick(View, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* Mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(Mime, nullptr);
+  const std::string Url0 = FileUrlFromPath(RowPath(0)), Url1 = FileUrlFromPath(RowPath(1));
+  EXPECT_EQ(Mime->data(QStringLiteral("text/uri-list")).toStdString(),
+            Url0 + "\r\n" + Url1 + "\r\n");
+  EXPECT_EQ(Mime->data(QStringLiteral("x-special/gnome-copied-files")).toStdString(),
+            "copy\n" + Url0 + "\n" + Url1);
+  EXPECT_EQ(Mime->text().toStdString(), RowPath(0) + "\n" + RowPath(1));
+}
+
+TEST_F(MainFormQt, TextFilesDroppedOnTheNamesAddTheirLines) {
+  const std::string Names = Tree.Path("names.txt");
+  std::ofstream(Names, std::ios::binary) << std::string("\xFF\xFEo\0n\0e\0\r\0\n\0t\0w\0o\0", 18);
+  QMimeData Mime;
+  Mime.setData(QStringLiteral("text/uri-list"),
+               QByteArray::fromStdString(FileUrlFromPath(Names) + "\r\n"));
+  auto* Memo = qobject_cast<QPlainTextEdit*>(QtWidgetOf(*Form->Memo1));
+  Form->Memo1->SetText("typed");
+  const QPoint At = Memo->viewport()->rect().center();
+  QDragEnterEvent Enter(At, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Memo->viewport(), &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(Memo->viewport(), &Drop);
+  EXPECT_EQ(Drop.dropAction(), Qt::CopyAction);  // the file stays where it is
+  EXPECT_EQ(Form->Memo1->Text(), "typed\r\none\r\ntwo");
+  EXPECT_EQ(Memo->toPlainText().toStdString(), "typed\none\ntwo");  // no URI typed into it
+}
+
+TEST_F(MainFormQt, NamesNotFoundOpensAWindowWhoseCopyButtonCopiesThem) {
+  Tree.File("data/a.txt");
+  SearchAndWait(Tree.Path("data"), "zz.txt\r\na.txt\r\nmissing");
+  ASSERT_EQ(Form->ListView1->Count(), 1);
+  ChooseFromMenu(0, QString::fromUtf8("Names not found\u2026"));
+  TMissingNamesForm* Dialog = Form->MissingNamesForm();
+  ASSERT_NE(Dialog, nullptr);
+  QWidget* Window = QtWidgetOf(*Dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  EXPECT_TRUE(Window->isWindow());
+  EXPECT_EQ(Window->windowTitle().toStdString(), MissingNamesCaption);
+  auto* List = qobject_cast<QListWidget*>(QtWidgetOf(*Dialog->ListBox1));
+  ASSERT_EQ(List->count(), 2);
+  EXPECT_EQ(List->item(0)->text().toStdString(), "zz.txt");
+  EXPECT_EQ(List->item(1)->text().toStdString(), "missing");
+  auto* Copy = qobject_cast<QPushButton*>(QtWidgetOf(*Dialog->CopyButton));
+  QTest::mouseClick(Copy, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "zz.txt\nmissing");
+}
+
+TEST_F(MainFormQt, ExportWritesTheRowsAsShown) {
+  Tree.File("data/b.txt", 2);
+  Tree.File("data/a.txt", 10);
+  SearchAndWait(Tree.Path("data"), "a.txt, b.txt");
+  ASSERT_EQ(Form->ListView1->Count(), 2);
+  const std::string Target = Tree.Path("out.csv");
+  SaveAnswer = NarrowToWide(Target);
+  ChooseFromMenu(1, QString::fromUtf8("Export results\u2026"));
+  std::ifstream In(Target, std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::string Folder = Tree.Path("data");
+  EXPECT_EQ(Bytes, "Name,Location,Size,Type\r\na.txt," + Folder + ",10," +
+                       Form->ListView1->Item(0).SubItems()[2] + "\r\nb.txt," + Folder + ",2," +
+                       Form->ListView1->Item(1).SubItems()[2] + "\r\n");
 }
 
 }  // namespace
