@@ -14,6 +14,7 @@
 #include "cli/CliOutput.h"
 #include "engine/SearchThread.h"
 #include "platform/FileSystem.h"
+#include "shell/NamesFile.h"
 #include "shell/sysShellUtils.h"
 
 #ifndef SF_VERSION
@@ -129,7 +130,7 @@ int PrintRequestedText(const std::string& Text, const char* What) {
 // begun after it. Hits held for an order are printed once the walk has stopped all the same,
 // and a later interrupt stops that list the same way.
 int Run(const std::vector<std::string>& Args) {
-  TCliParseResult Parsed = ParseCommandLine(Args, ReadNamesFileFromDisk);
+  TCliParseResult Parsed = ParseCommandLine(Args, ReadNamesFileBytes);
   if (!Parsed.Ok) {
     PrintError(Parsed.Error + " (see --help)");
     return ExitUsage;

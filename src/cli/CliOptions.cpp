@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/SearchUtils.h"
+#include "shell/NamesFile.h"
 
 namespace {
 
@@ -100,34 +101,6 @@ std::string Excerpt(const std::string& Text) {
   return OneLineText(Out);
 }
 
-// Checks the bytes of a names file: a names text is UTF-8 (or any 8-bit text) without NUL
-// bytes. A leading UTF-8 byte-order mark is dropped from Text; UTF-16 (with or without its mark)
-// and other NUL bytes are refused with what was found, as the names would otherwise be searched
-// for with NUL bytes in them or split at every character.
-bool CheckNamesFileText(std::string_view& Text, const std::string& Where, std::string& Error) {
-  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
-  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF")) {
-    Error = Where + " is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as UTF-8";
-    return false;
-  }
-  const std::size_t Nul = Text.find('\0');
-  if (Nul == std::string_view::npos) return true;
-  // UTF-16 without a mark: mostly ASCII text, so every other byte is NUL and the others are not.
-  const std::size_t Probe = std::min<std::size_t>(Text.size(), 64) & ~std::size_t{1};
-  std::size_t NulAt[2] = {0, 0};
-  for (std::size_t I = 0; I < Probe; ++I)
-    NulAt[I % 2] += Text[I] == 0;
-  const bool LooksUtf16 = Probe >= 2 && ((NulAt[0] == 0 && NulAt[1] == Probe / 2) ||
-                                         (NulAt[1] == 0 && NulAt[0] == Probe / 2));
-  if (LooksUtf16) {
-    Error = Where + " holds NUL bytes and looks like UTF-16 text: save it as UTF-8";
-  } else {
-    Error = Where + " holds a NUL byte (at byte " + std::to_string(Nul) +
-            "): a names file must be text";
-  }
-  return false;
-}
-
 // The bytes of Text that are commas or line breaks. Counted in blocks of at most 255 into a
 // byte, which compilers turn into vector code: the count of a whole names file costs little
 // next to its parse.
@@ -175,8 +148,12 @@ class TParser {
           return false;
         }
         const std::string Where = "names file '" + OneLineText(Value) + "'";
-        std::string_view Names(Text);
-        return CheckNamesFileText(Names, Where, Error) && AddNamesText(Names, Where, Error);
+        std::string DecodeError;
+        if (!DecodeNamesText(Text, DecodeError)) {
+          Error = Where + ": " + DecodeError;
+          return false;
+        }
+        return AddNamesText(Text, Where, Error);
       }
       case TOptionId::Long:
         FOptions.Long = true;
@@ -397,45 +374,6 @@ TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
   return Result;
 }
 
-bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error) {
-  struct TFileCloser {
-    void operator()(std::FILE* File) const { std::fclose(File); }
-  };
-  std::unique_ptr<std::FILE, TFileCloser> Owned;
-  std::FILE* File = stdin;
-  if (Path != "-") {
-    Owned.reset(std::fopen(Path.c_str(), "rb"));
-    if (!Owned) {
-      Error = std::strerror(errno);
-      return false;
-    }
-    File = Owned.get();
-  }
-  Text.clear();
-  // A file read in steps of a growing string would be copied on the way, and its text take up to
-  // twice its size: the room for all of it is made at once where the size is known.
-  std::error_code SizeError;
-  const std::uintmax_t Size = Path == "-" ? 0 : std::filesystem::file_size(Path, SizeError);
-  if (!SizeError && Size > 0) Text.reserve(std::min<std::uintmax_t>(Size, MaxNamesTextBytes) + 1);
-  char Buffer[65536];
-  for (;;) {
-    std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, File);
-    Text.append(Buffer, Read);
-    if (Text.size() > MaxNamesTextBytes) {
-      Error = "it is larger than " + std::to_string(MaxNamesTextBytes >> 20) +
-              " MiB, the limit of a names text";
-      return false;
-    }
-    if (Read < sizeof Buffer) break;
-  }
-  if (std::ferror(File)) {
-    Error = std::strerror(errno);
-    std::clearerr(File);
-    return false;
-  }
-  return true;
-}
-
 // The help text names the limit in MiB.
 static_assert(MaxNamesTextBytes == std::size_t{32} << 20, "update --help: 32 MiB");
 
@@ -455,8 +393,9 @@ Names (at least one):
                          are added in the order given. A quote left open, or one
                          inside an unquoted name, is an error.
   -f, --names-file FILE  read such a names text from FILE ("-": standard input):
-                         UTF-8 (a leading byte-order mark is skipped; UTF-16 and
-                         NUL bytes are refused); lines may end with LF or CR LF.
+                         UTF-8, or UTF-16 with its byte-order mark (a UTF-8 mark
+                         is skipped; other text with NUL bytes is refused); lines
+                         may end with LF or CR LF.
                          Repeatable. All names texts together may hold at most
                          32 MiB.
 

@@ -62,10 +62,6 @@ struct TCliParseResult {
 TCliParseResult ParseCommandLine(const std::vector<std::string>& Args,
                                  const TNamesFileReader& ReadNamesFile);
 
-// Reads a names file from disk, or standard input for "-" (the default TNamesFileReader). Reads
-// at most MaxNamesTextBytes + 1 bytes: a larger (or endless) file is refused, not read to its end.
-bool ReadNamesFileFromDisk(const std::string& Path, std::string& Text, std::string& Error);
-
 // Text as a message shows it: on one line, every control character (line breaks, tabs, escape
 // sequences that would act on a terminal) replaced by '?'.
 std::string OneLineText(std::string_view Text);

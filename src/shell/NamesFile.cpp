@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "shell/ResultsExport.h"
 
@@ -117,7 +119,7 @@ bool DecodeNamesText(std::string& Text, std::string& Error) {
   return false;
 }
 
-bool ReadNamesFile(const std::string& Path, std::string& Text, std::string& Error) {
+bool ReadNamesFileBytes(const std::string& Path, std::string& Text, std::string& Error) {
   struct TFileCloser {
     void operator()(std::FILE* File) const { std::fclose(File); }
   };
@@ -132,6 +134,11 @@ bool ReadNamesFile(const std::string& Path, std::string& Text, std::string& Erro
     File = Owned.get();
   }
   Text.clear();
+  // A file read in steps of a growing string would be copied on the way, and its text take up to
+  // twice its size: the room for all of it is made at once where the size is known.
+  std::error_code SizeError;
+  const std::uintmax_t Size = Path == "-" ? 0 : std::filesystem::file_size(Path, SizeError);
+  if (!SizeError && Size > 0) Text.reserve(std::min<std::uintmax_t>(Size, MaxNamesFileBytes) + 1);
   char Buffer[65536];
   for (;;) {
     const std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, File);
@@ -148,5 +155,9 @@ bool ReadNamesFile(const std::string& Path, std::string& Text, std::string& Erro
     std::clearerr(File);
     return false;
   }
-  return DecodeNamesText(Text, Error);
+  return true;
+}
+
+bool ReadNamesFile(const std::string& Path, std::string& Text, std::string& Error) {
+  return ReadNamesFileBytes(Path, Text, Error) && DecodeNamesText(Text, Error);
 }

@@ -12,7 +12,10 @@
 // its end.
 inline constexpr std::size_t MaxNamesFileBytes = std::size_t{32} << 20;
 
-// Reads the names file at Path ("-": standard input) into Text as UTF-8 (DecodeNamesText).
+// Reads the bytes of the names file at Path ("-": standard input) into Text. False with Error
+// (the reason, without the path) when it cannot be read or is larger than MaxNamesFileBytes.
+bool ReadNamesFileBytes(const std::string& Path, std::string& Text, std::string& Error);
+// Reads the names file at Path into Text as UTF-8 (ReadNamesFileBytes, then DecodeNamesText).
 // False with Error (the reason, without the path) when it cannot be read, is larger than
 // MaxNamesFileBytes or is not a names text.
 bool ReadNamesFile(const std::string& Path, std::string& Text, std::string& Error);

@@ -113,6 +113,9 @@ const TValidCase ValidCases[] = {
     // A UTF-8 byte-order mark starts a file; elsewhere it is part of a name.
     {{"-f", "bom.txt"}, {.Names = {"a.txt", "b.txt"}}},
     {{"-f", "bom-only.txt", "-n", "a"}, {.Names = {"a"}}},
+    // UTF-16 with its byte-order mark, either byte order, is read as the text it holds.
+    {{"-f", "utf16le.txt"}, {.Names = {"a.txt"}}},
+    {{"-f", "utf16be.txt"}, {.Names = {"a.txt"}}},
     {{"-f", "bom-inside.txt"},
      {.Names = {"a.txt",
                 "\xEF\xBB\xBF"
@@ -263,18 +266,13 @@ const TInvalidCase InvalidCases[] = {
     {{"-f", "open.txt"},
      "a quote that is never closed in names file 'open.txt' (close it after the name, or remove "
      "it)"},
-    {{"-f", "utf16le.txt"},
-     "names file 'utf16le.txt' is UTF-16 text (it starts with a UTF-16 byte-order mark): save it "
-     "as UTF-8"},
-    {{"-f", "utf16be.txt"},
-     "names file 'utf16be.txt' is UTF-16 text (it starts with a UTF-16 byte-order mark): save it "
-     "as UTF-8"},
     {{"-f", "utf16le-nobom.txt"},
-     "names file 'utf16le-nobom.txt' holds NUL bytes and looks like UTF-16 text: save it as UTF-8"},
+     "names file 'utf16le-nobom.txt': it holds NUL bytes and looks like UTF-16 text without a "
+     "byte-order mark: save it as UTF-8"},
     {{"-f", "nul.txt"},
-     "names file 'nul.txt' holds a NUL byte (at byte 5): a names file must be text"},
+     "names file 'nul.txt': it holds a NUL byte (at byte 5): a names file must be text"},
     {{"-f", "zeros.txt"},
-     "names file 'zeros.txt' holds a NUL byte (at byte 0): a names file must be text"},
+     "names file 'zeros.txt': it holds a NUL byte (at byte 0): a names file must be text"},
     {{"-f", "big.txt"},
      "the names texts are larger than 32 MiB together (names file 'big.txt' is 33554433 bytes)"},
     {{"-f", "half.txt", "-n", "a", "-f", "half.txt"},
