@@ -2,7 +2,8 @@
 # Builds a package of a finished build with CPack and checks it as a user would get it:
 #   scripts/test-packages.sh deb [BUILD]   the .deb of the release build (default build/): holds
 #       exactly packaging/install-linux.txt below /usr; then, as root (or with sudo) and with apt,
-#       `apt install ./<file>.deb`, runs the installed programs and removes the package again
+#       `apt install ./<file>.deb`, runs the installed programs and removes the package again;
+#       lintian must find no error and no warning in it
 #   scripts/test-packages.sh zip [BUILD]   the .zip of the Windows build (default build-mingw/):
 #       holds exactly packaging/install-windows.txt; with wine, the unpacked searchfiles-cli.exe runs
 # Exit status 0 when the checks passed, 1 when one failed, 77 when the install could not be
@@ -78,6 +79,19 @@ name=$(dpkg-deb --field "$package" Package)
 echo "Depends: $(dpkg-deb --field "$package" Depends)"
 got=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort)
 expect_files packaging/install-linux.txt "$got"
+
+# Debian's own checks of a package: no error and no warning (the informational tags are shown).
+if command -v lintian >/dev/null 2>&1; then
+  # It warns about being run as root, which is how this script installs the package below.
+  if ! lintian --fail-on error,warning --display-info "$package" >"$work/lintian.log" 2>&1; then
+    grep -v 'root privileges' "$work/lintian.log" >&2
+    fail "lintian finds errors or warnings in $(basename "$package")"
+  fi
+  grep -v 'root privileges' "$work/lintian.log" || true
+  echo "lintian: no error, no warning"
+else
+  echo "note: lintian is not installed: the package was not linted"
+fi
 
 if [ "$(id -u)" != 0 ]; then
   if sudo -n true 2>/dev/null; then sudo=sudo; else
