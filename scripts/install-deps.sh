@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs; skips what is there.
 #   install-deps.sh          everything: build, tests (sanitizers, Windows cross-build under wine,
-#                            fuzzing), packaging checks
+#                            fuzzing), packaging checks (lintian, the Windows installer's nsis)
 #   install-deps.sh --app    only what building and running the two programs needs
 # SF_BENCH_DEPS=1 adds the tools the benchmarks compare with.
 set -euo pipefail
@@ -9,7 +9,8 @@ app_packages=(cmake ninja-build g++ qt6-base-dev libicu-dev shared-mime-info)
 packages=("${app_packages[@]}"
           clang-format libgtest-dev libgmock-dev googletest libbenchmark-dev
           g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-14-dev
-          desktop-file-utils appstream man-db groff-base dpkg-dev file fuse3 libfuse3-dev pkg-config)
+          desktop-file-utils appstream man-db groff-base dpkg-dev file fuse3 libfuse3-dev pkg-config
+          lintian nsis)
 if [ "${1:-}" = --app ]; then
   packages=("${app_packages[@]}")
   # Without a display the window runs on a virtual one (start.sh says how).

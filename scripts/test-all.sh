@@ -2,8 +2,8 @@
 # Installs what is missing, builds every configuration and runs every test:
 #   release (Linux, Qt), asan (AddressSanitizer + UndefinedBehaviorSanitizer), tsan
 #   (ThreadSanitizer) and mingw (Windows cross-build, its tests under wine).
-# Also checks the formatting, and the .deb (release) and .zip (mingw) packages
-# (scripts/test-packages.sh). Ends with one summary line: "total: N passed, N failed".
+# Also checks the formatting, and the packages (scripts/test-packages.sh): the .deb (release),
+# the .zip and the setup program (mingw). Ends with one summary line: "total: N passed, N failed".
 # Pick configurations with SF_PRESETS="release tsan" (default: all four).
 # Then runs each libFuzzer target (scripts/fuzz.sh) for SF_FUZZ_SECONDS (default 15; 0 skips
 # them): about a minute in all.
@@ -67,18 +67,19 @@ for preset in $presets; do
   passed=$((passed + total - nfail)); failed=$((failed + nfail))
   [ "$nfail" = 0 ] || status=1
 
-  # The package of the build, as a user gets it: the .deb installed with apt (as root) and
-  # removed again; the Windows .zip unpacked and run under wine.
-  case $preset in release) kind=deb ;; mingw) kind=zip ;; *) kind="" ;; esac
-  if [ -n "$kind" ]; then
-    echo "=== $preset: package (.$kind)"
-    ./scripts/test-packages.sh "$kind" 2>&1 | tee "/tmp/sf-$preset-package.log"
+  # The packages of the build, as a user gets them: the .deb linted, installed with apt (as
+  # root) and removed again; the Windows .zip unpacked and run under wine, and the setup program
+  # installed, run and uninstalled under wine.
+  case $preset in release) kinds=deb ;; mingw) kinds="zip installer" ;; *) kinds="" ;; esac
+  for kind in $kinds; do
+    echo "=== $preset: package ($kind)"
+    ./scripts/test-packages.sh "$kind" 2>&1 | tee "/tmp/sf-$preset-$kind-package.log"
     case ${PIPESTATUS[0]} in
       0) passed=$((passed + 1)) ;;
-      77) echo "$preset: package built and checked; installing it was skipped (see above)" ;;
-      *) note_failure "$preset: .$kind package" ;;
+      77) echo "$preset: $kind package built and checked; installing it was skipped (see above)" ;;
+      *) note_failure "$preset: $kind package" ;;
     esac
-  fi
+  done
 done
 
 if [ "${SF_FUZZ_SECONDS:-15}" != 0 ]; then

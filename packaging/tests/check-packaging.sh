@@ -2,8 +2,12 @@
 # Checks of what the packages ship, one per ctest test:
 #   check-packaging.sh desktop FILE                  desktop-file-validate
 #   check-packaging.sh metainfo FILE VERSION         appstreamcli validate --no-net; VERSION is a release
-#   check-packaging.sh man PAGE CLI                  renders without warnings; describes every
-#                                                    option and exit status of CLI --help
+#   check-packaging.sh man PAGE [CLI]                renders without warnings; with CLI, describes
+#                                                    every option and exit status of CLI --help
+#   check-packaging.sh debian CHANGELOG COPYRIGHT LICENSE VERSION
+#                                                    the changelog's last entry is VERSION; the
+#                                                    copyright file (DEP-5) holds LICENSE's holder
+#                                                    and license text
 #   check-packaging.sh completions DIR CLI           bash, zsh and fish know every option of --help;
 #                                                    bash completes options, keys and folders
 #   check-packaging.sh install BUILD LIST [CLI-NAME] `cmake --install` into a temporary prefix holds
@@ -57,7 +61,7 @@ check_metainfo() {
 }
 
 check_man() {
-  local page=$1 cli=$2
+  local page=$1 cli=${2:-}
   need groff groff-base
   local warnings
   # -ww: every warning; -z: no output, only the diagnostics.
@@ -66,6 +70,10 @@ check_man() {
   if command -v man >/dev/null 2>&1; then
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
     [ -z "$warnings" ] || fail "man -l warns on $page: $warnings"
+  fi
+  if [ -z "$cli" ]; then
+    echo "ok: $page"
+    return
   fi
   # The source with roff's minus signs as plain '-', the way the options are typed.
   local text
@@ -81,6 +89,31 @@ check_man() {
     grep -qx "\.B $status" "$page" || fail "$page does not describe exit status $status"
   done
   echo "ok: $page"
+}
+
+check_debian() {
+  local changelog=$1 copyright=$2 license=$3 version=$4
+  need dpkg-parsechangelog dpkg-dev
+  local top
+  top=$(dpkg-parsechangelog -l "$changelog" -S Version) || fail "dpkg-parsechangelog $changelog"
+  [ "$top" = "$version" ] ||
+    fail "$changelog ends at $top: add an entry for $version (the project's version)"
+  # "Copyright (c) YEAR HOLDER" of LICENSE is the "Copyright: YEAR HOLDER" of every paragraph.
+  local holder
+  holder=$(sed -n 's/^Copyright (c) //p' "$license")
+  [ -n "$holder" ] || fail "$license has no 'Copyright (c)' line"
+  grep -q '^Files: ' "$copyright" || fail "$copyright has no Files paragraph"
+  [ "$(grep -c '^Files: ' "$copyright")" = "$(grep -cx "Copyright: $holder" "$copyright")" ] ||
+    fail "$copyright does not name '$holder' in every Files paragraph"
+  # The stand-alone License paragraph, unfolded, is LICENSE from its permission text on.
+  local name text expected
+  name=$(sed -n '/^Files: /,/^$/s/^License: //p' "$copyright" | head -n 1)
+  text=$(awk -v name="$name" '$0 == "License: " name {n++; next} n == 2 {if (!/^ /) exit; print}' \
+    "$copyright" | sed 's/^ //; s/^\.$//')
+  expected=$(sed -n '/^Permission is hereby granted/,$p' "$license")
+  [ -n "$text" ] || fail "$copyright has no license text for $name"
+  [ "$text" = "$expected" ] || fail "the $name text of $copyright differs from $license"
+  echo "ok: $changelog ($version), $copyright ($name)"
 }
 
 # Runs the bash completion for the words of a command line (the last one being completed) and
@@ -204,7 +237,8 @@ case $mode in
   desktop) check_desktop "$@" ;;
   metainfo) check_metainfo "$@" ;;
   man) check_man "$@" ;;
+  debian) check_debian "$@" ;;
   completions) check_completions "$@" ;;
   install) check_install "$@" ;;
-  *) fail "usage: $0 desktop|metainfo|man|completions|install ARGS" ;;
+  *) fail "usage: $0 desktop|metainfo|man|debian|completions|install ARGS" ;;
 esac
