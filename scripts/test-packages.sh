@@ -126,11 +126,13 @@ if [ "$kind" = installer ]; then
       [ "$out" = "${path_before:+$path_before;}$dir_win\\bin" ] ||
         fail "$name: PATH after install $n is '$out'"
       lnk=$(find "$wine_prefix/drive_c" -path "*/Start Menu/Programs/$app.lnk")
-      [ "$(wc -l <<<"$lnk")" = 1 ] && [ -n "$lnk" ] || fail "$name: no Start menu shortcut"
+      if [ -z "$lnk" ] || [ "$(wc -l <<<"$lnk")" != 1 ]; then
+        fail "$name: not one Start menu shortcut: '$lnk'"
+      fi
       strings -el "$lnk" | grep -qF "$dir_win\\SearchFiles.exe" ||
         fail "$name: the shortcut does not start $dir_win\\SearchFiles.exe"
     done
-    echo "$name: installed twice in $dir_win; shortcut $(sed "s|^$wine_prefix/||" <<<"$lnk")"
+    echo "$name: installed twice in $dir_win; shortcut ${lnk#"$wine_prefix"/}"
 
     out=$(win "$dir/bin/searchfiles-cli.exe" --no-progress -n wanted.txt "$tree_win") ||
       fail "$name: the installed searchfiles-cli.exe failed: $out"
