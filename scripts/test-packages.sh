@@ -11,10 +11,18 @@
 #       the user holds exactly packaging/install-windows-setup.txt, with its Start menu shortcut,
 #       uninstall entry and PATH entry, and both programs run from there (the command also from
 #       PATH); a second install over it; the uninstaller removes all of it; then the same for
-#       every user (/AllUsers). About a minute.
+#       every user (/AllUsers). Under a minute, on a virtual display of its own (xvfb-run).
 # Exit status 0 when the checks passed, 1 when one failed, 77 when the install could not be
 # tried (not root, no apt, no wine: the package was still built and its contents checked).
 set -euo pipefail
+# The installer's round trip runs some eighty short wine programs one after the other: on a
+# virtual display of its own they share one wine server without the per-prefix display of
+# scripts/wine-run.sh, which makes a program wait while its display waits to see whether the
+# server ended for good; nor does a window of the test show on the user's display.
+if [ "${1:-}" = installer ] && [ -z "${SF_INSTALLER_DISPLAY:-}" ] &&
+  command -v xvfb-run >/dev/null 2>&1; then
+  SF_INSTALLER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 kind=${1:-}
@@ -118,11 +126,13 @@ if [ "$kind" = installer ]; then
       [ "$out" = "${path_before:+$path_before;}$dir_win\\bin" ] ||
         fail "$name: PATH after install $n is '$out'"
       lnk=$(find "$wine_prefix/drive_c" -path "*/Start Menu/Programs/$app.lnk")
-      [ "$(wc -l <<<"$lnk")" = 1 ] && [ -n "$lnk" ] || fail "$name: no Start menu shortcut"
+      if [ -z "$lnk" ] || [ "$(wc -l <<<"$lnk")" != 1 ]; then
+        fail "$name: not one Start menu shortcut: '$lnk'"
+      fi
       strings -el "$lnk" | grep -qF "$dir_win\\SearchFiles.exe" ||
         fail "$name: the shortcut does not start $dir_win\\SearchFiles.exe"
     done
-    echo "$name: installed twice in $dir_win; shortcut $(sed "s|^$wine_prefix/||" <<<"$lnk")"
+    echo "$name: installed twice in $dir_win; shortcut ${lnk#"$wine_prefix"/}"
 
     out=$(win "$dir/bin/searchfiles-cli.exe" --no-progress -n wanted.txt "$tree_win") ||
       fail "$name: the installed searchfiles-cli.exe failed: $out"
