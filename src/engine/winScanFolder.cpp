@@ -301,15 +301,19 @@ void TWinFolderScanner::ListFolder(const WideString& Path, TFileItemList& Items,
   Count = 0;
   FError.clear();
   try {
-    TChild Child{};
-    const bool IsChild = EnterFolder(Path, Child);
-    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
-    if (!IsChild) NoteRoot(Level);
-    if (IsChild && !Admit(Level, Child)) return;
-    ListLevel(Level, Items, Count);
+    if (TLevel* Level = BeginFolder(Path)) ListLevel(*Level, Items, Count);
   } catch (...) {
     // Out of memory for the walk's own state: what was listed stays.
   }
+}
+
+TWinFolderScanner::TLevel* TWinFolderScanner::BeginFolder(const WideString& Path) {
+  TChild Child{};
+  const bool IsChild = EnterFolder(Path, Child);
+  TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+  if (!IsChild) NoteRoot(Level);
+  if (IsChild && !Admit(Level, Child)) return nullptr;
+  return &Level;
 }
 
 bool TWinFolderScanner::Admit(TLevel& Level, const TChild& Child) {
@@ -429,12 +433,10 @@ bool TWinFolderScanner::TakeListing(const WideString& Path, TListing& Listing, T
   Count = 0;
   FError.clear();
   try {
-    TChild Child{};
-    const bool IsChild = EnterFolder(Path, Child);
-    TLevel& Level = PushLevel(Path, IsChild ? &Child : nullptr);
+    TLevel* Entered = BeginFolder(Path);
+    if (!Entered) return false;
+    TLevel& Level = *Entered;
     auto* State = static_cast<TWinListing*>(Listing.State.get());
-    if (!IsChild) NoteRoot(Level);
-    if (IsChild && !Admit(Level, Child)) return false;
     // The records serve only when listed from the very path the walk forms of the folder (a
     // folder listed by its text may have been another: "dup." names "dup" there).
     if (Level.LongEnd > FLong.size()) FLong.push_back(u'\\');

@@ -116,6 +116,9 @@ class TWinFolderScanner final : public TFolderScanner {
   // Pushes the level of Path and sets FShown and FLong to its paths, FLong without a separator
   // of the lister's own yet.
   TLevel& PushLevel(const WideString& Path, const TChild* Child);
+  // Enters Path on the walk: pushes its level and applies the link guard. Null when the folder
+  // is not to be listed (ListError may say why).
+  TLevel* BeginFolder(const WideString& Path);
   // With one file system: notes the volume of the root just pushed as Level (FLong names it).
   void NoteRoot(TLevel& Level);
   // Applies the link guard to a folder entered as Child: false when it is not to be listed.
