@@ -2,36 +2,10 @@
 // searchfiles-cli program with its output, error output and exit status captured.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-// A folder of its own under the system's temp folder, removed with everything in it at the end.
-class TTempTree {
- public:
-  TTempTree();
-  ~TTempTree();
-  TTempTree(const TTempTree&) = delete;
-  TTempTree& operator=(const TTempTree&) = delete;
-
-  const std::filesystem::path& Root() const { return FRoot; }
-  // The root as the program takes it on its command line.
-  std::string RootText() const;
-  // Creates a file of Size bytes at Rel ('/'-separated, relative to the root), with its
-  // parent folders.
-  void AddFile(const std::string& Rel, std::uintmax_t Size = 0);
-  void AddFolder(const std::string& Rel);
-  // The full path of Rel as the program prints it: the root, then Rel with the system's
-  // separator. An empty Rel gives the root.
-  std::string Path(const std::string& Rel) const;
-
- private:
-  std::filesystem::path FRoot;
-};
-
-// Rel with '/' replaced by the system's separator.
-std::string NativeRel(const std::string& Rel);
+#include "support/TempTree.h"
 
 struct TCliRun {
   int ExitCode = -1;  // killed by a signal: 128 + its number

@@ -132,17 +132,6 @@ std::string FuseUnavailableReason() {
   return "fusermount3 is not in PATH";
 }
 
-TTempFolder::TTempFolder() {
-  std::string Template = (fs::temp_directory_path() / "sf-fuse-test-XXXXXX").string();
-  if (::mkdtemp(Template.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-  FPath = Template;
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code Ignored;
-  fs::remove_all(FPath, Ignored);
-}
-
 TFuseMount::TFuseMount(const std::string& Source, const std::string& MountPoint,
                        const std::vector<std::string>& Options)
     : FMountPoint(MountPoint) {

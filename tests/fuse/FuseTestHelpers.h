@@ -25,20 +25,6 @@ std::vector<std::string> SplitRecords(const std::string& Out, char End);
 // fusermount3 (which unmounts) is not in PATH.
 std::string FuseUnavailableReason();
 
-// A new folder under the system's temp folder, removed with everything in it at the end.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return FPath; }
-
- private:
-  std::filesystem::path FPath;
-};
-
 // passthrough_fs serving Source at MountPoint (an empty folder), with Options before the two
 // folders. The constructor returns once the view is mounted, or once it is known that it will
 // not be: the system refused to mount (Refused: the test has nothing to run on), or the

@@ -1,5 +1,5 @@
-// Fixtures for the POSIX shell tests: a real folder tree made in a temp folder for one test and
-// removed with it, a scoped environment variable, and small file-system probes on exact bytes.
+// Fixtures for the POSIX shell tests: the shared temp tree, a scoped environment variable, and
+// small file-system probes on exact bytes.
 // Header-only, as the helper sources of this folder are built for every platform.
 #pragma once
 
@@ -20,70 +20,7 @@
 
 #include <gtest/gtest.h>
 
-// A new empty folder below $TMPDIR (or /tmp), removed with its contents on destruction. Paths
-// are narrow byte strings; Path("a/b") joins with '/'.
-class TTempTree {
- public:
-  TTempTree() {
-    const char* Base = std::getenv("TMPDIR");
-    std::string Template =
-        std::string(Base != nullptr && Base[0] == '/' ? Base : "/tmp") + "/sf-shell-XXXXXX";
-    if (mkdtemp(Template.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << Template;
-      return;
-    }
-    // The folder's real path, as the trash records it.
-    char* Real = realpath(Template.c_str(), nullptr);
-    FRoot = Real != nullptr ? Real : Template;
-    std::free(Real);
-  }
-  ~TTempTree() {
-    std::error_code Error;
-    // Give back the rights that a test took away, so that everything can be removed.
-    for (auto It = std::filesystem::recursive_directory_iterator(
-             FRoot, std::filesystem::directory_options::skip_permission_denied, Error);
-         !Error && It != std::filesystem::recursive_directory_iterator(); It.increment(Error)) {
-      if (It->is_directory(Error) && !It->is_symlink(Error)) chmod(It->path().c_str(), 0700);
-    }
-    std::filesystem::remove_all(FRoot, Error);
-  }
-  TTempTree(const TTempTree&) = delete;
-  TTempTree& operator=(const TTempTree&) = delete;
-
-  const std::string& Root() const { return FRoot; }
-  std::string Path(const std::string& Relative) const { return FRoot + "/" + Relative; }
-
-  // Makes a file with Content, and its missing parent folders.
-  std::string File(const std::string& Relative, const std::string& Content = "content") const {
-    const std::string Full = Path(Relative);
-    MakeParents(Full);
-    std::ofstream Out(Full, std::ios::binary);
-    Out << Content;
-    EXPECT_TRUE(Out.good()) << "cannot write " << Full;
-    return Full;
-  }
-  std::string Folder(const std::string& Relative) const {
-    const std::string Full = Path(Relative);
-    std::error_code Error;
-    std::filesystem::create_directories(Full, Error);
-    EXPECT_FALSE(Error) << "cannot make " << Full;
-    return Full;
-  }
-  std::string Link(const std::string& Relative, const std::string& Target) const {
-    const std::string Full = Path(Relative);
-    MakeParents(Full);
-    EXPECT_EQ(symlink(Target.c_str(), Full.c_str()), 0) << "cannot link " << Full;
-    return Full;
-  }
-
- private:
-  static void MakeParents(const std::string& Full) {
-    std::error_code Error;
-    std::filesystem::create_directories(std::filesystem::path(Full).parent_path(), Error);
-  }
-
-  std::string FRoot;
-};
+#include "support/TempTree.h"
 
 // Sets (or, with no value, unsets) an environment variable for the scope's lifetime.
 class TScopedEnv {
