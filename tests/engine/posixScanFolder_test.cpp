@@ -409,63 +409,11 @@ TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
   }
 }
 
-// Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
-// PATH_MAX) and a file "deep.txt" at the bottom; removes them again on destruction.
-class DeepChain {
- public:
-  DeepChain(const NarrowString& Root, const char* Name, int Levels)
-      : FRoot(Root), FName(Name), FLevels(Levels) {
-    int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int I = 0; I < Levels && Fd >= 0; ++I) {
-      ::mkdirat(Fd, Name, 0755);
-      int Next = ::openat(Fd, Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Next;
-    }
-    if (Fd >= 0) {
-      int File = ::openat(Fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (File >= 0) {
-        FMade = ::write(File, "deep", 4) == 4;
-        ::close(File);
-      }
-      ::close(Fd);
-    }
-  }
-  ~DeepChain() {
-    // Down to the bottom, then up through "..", removing one level at a time.
-    int Fd = ::open(FRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int Depth = 0;
-    while (Fd >= 0 && Depth < FLevels) {
-      int Next = ::openat(Fd, FName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (Next < 0) break;
-      ::close(Fd);
-      Fd = Next;
-      ++Depth;
-    }
-    if (Fd < 0) return;
-    ::unlinkat(Fd, "deep.txt", 0);
-    while (Depth-- > 0) {
-      int Up = ::openat(Fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Up;
-      if (Fd < 0) return;
-      ::unlinkat(Fd, FName, AT_REMOVEDIR);
-    }
-    ::close(Fd);
-  }
-  bool Made() const { return FMade; }
-
- private:
-  NarrowString FRoot;
-  const char* FName;
-  int FLevels;
-  bool FMade = false;
-};
-
 TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
   TTempTree Tree;
   const int Levels = 3000;
-  DeepChain Chain(Tree.Narrow(), "dd", Levels);
+  TDeepChain Chain(Tree.Narrow(), "dd", Levels);
+  Chain.File("deep.txt", "deep");
   ASSERT_TRUE(Chain.Made());
   auto Found = SearchTree({"deep.txt", "DD"}, {Tree.Narrow()});
   ASSERT_EQ(Found.size(), static_cast<std::size_t>(Levels + 1));
@@ -568,8 +516,10 @@ TEST(PosixSearch, AParentReplacedFarUpTheWalkIsNotEnteredAgain) {
   TTempTree Tree({"a/"});
   TTempTree Spare({"evil/c/hit.txt", "evil/z/hit.txt"});  // outside the search
   const int Levels = 60;                                  // deeper than the descriptors kept open
-  DeepChain First(Tree.Narrow("a"), "c", Levels);
-  DeepChain Second(Tree.Narrow("a"), "z", Levels);
+  TDeepChain First(Tree.Narrow("a"), "c", Levels);
+  TDeepChain Second(Tree.Narrow("a"), "z", Levels);
+  First.File("deep.txt", "deep");
+  Second.File("deep.txt", "deep");
   ASSERT_TRUE(First.Made() && Second.Made());
   const WideString C = Tree.Wide("a/c"), Z = Tree.Wide("a/z");
   int Entered = 0;

@@ -27,6 +27,7 @@
 #include "posixTestHelpers.h"
 #include "shell/posixMimeApps.h"
 #include "shell/sysShellUtils.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "RecordingShellInfo.h"
 #include "posixTestHelpers.h"
 #include "shell/sysShellUtils.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 
