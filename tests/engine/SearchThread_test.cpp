@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "engine/ScriptedScanner.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/ReadAhead.h"
 #include "engine/ScriptedScanner.h"
 #include "engine/SearchThread.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

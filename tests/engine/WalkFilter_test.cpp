@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/SearchThread.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

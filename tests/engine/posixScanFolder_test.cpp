@@ -18,7 +18,7 @@
 
 #include "engine/SearchThread.h"
 #include "platform/FileSystem.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "engine/SearchThread.h"
 #include "engine/winScanFolder.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

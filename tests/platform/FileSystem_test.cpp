@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/posixPath.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 

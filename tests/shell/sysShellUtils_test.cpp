@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingShellInfo.h"
-#include "support/TTempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 
