@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/ScriptedScanner.h"
+#include "support/SearchRun.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -23,22 +24,9 @@ using namespace std::chrono_literals;
 
 const WideString Sep(1, PathDelimiter);
 
-// Waits for the worker as the window does: polls the running flag.
-void WaitUntilEnded(TSearchThread& Search) {
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-}
-
 void WaitForHits(TSearchThread& Search, int32_t Count) {
   while (Search.FoundCount() < Count)
     std::this_thread::sleep_for(1ms);
-}
-
-std::vector<TFileFound> Hits(TSearchThread& Search) {
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
 }
 
 std::vector<WideString> FullPaths(TSearchThread& Search) {
@@ -46,13 +34,6 @@ std::vector<WideString> FullPaths(TSearchThread& Search) {
   for (const TFileFound& Hit : Hits(Search))
     Result.push_back(Hit.FullPath);
   return Result;
-}
-
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
-  TSearchThread Search;
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  WaitUntilEnded(Search);
-  return Hits(Search);
 }
 
 TEST(TSearchThread, RefusedStartsRunNothing) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/SearchThread.h"
+#include "support/SearchRun.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -91,8 +92,7 @@ std::vector<WideString> Search(const TTempTree& Tree, const TFilterCase& Case, i
   Search.SetWalkFilter(MakeFilter(Case));
   Search.SetReportedKinds(Case.Kinds);
   EXPECT_TRUE(Search.Start(TStringList{"hit", "skip"}, TStringList{Tree.Narrow()}));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
+  WaitUntilEnded(Search);
   std::vector<WideString> Found;
   for (int32_t I = 0; I < Search.FoundCount(); ++I)
     Found.push_back(Search.GetFound(I)->FullPath);

@@ -18,24 +18,12 @@
 
 #include "engine/SearchThread.h"
 #include "platform/FileSystem.h"
+#include "support/SearchRun.h"
 #include "support/TempTree.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
-                                   int Threads = 0) {
-  TSearchThread Search;
-  Search.SetListingThreads(Threads);
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
-}
 
 // A search's hits and the folders it could not list (or left empty by its rules), with their
 // reasons, in walk order.
@@ -50,16 +38,8 @@ TSearchResult SearchWith(std::unique_ptr<TFolderScanner> Lister, const TStringLi
   Search.SetListingThreads(Threads);
   Search.KeepListErrors(true);
   EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  TSearchResult Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.Found.push_back(*Search.GetFound(I));
-  WideString Path;
-  NarrowString Reason;
-  for (int32_t I = 0; Search.GetListError(I, Path, Reason); ++I)
-    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
-  return Result;
+  WaitUntilEnded(Search);
+  return {Hits(Search), ListErrors(Search)};
 }
 
 std::multiset<NarrowString> NarrowPaths(const std::vector<TFileFound>& Found) {
@@ -394,8 +374,7 @@ TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
       Search.SetWalkFilter(std::move(Filter));
       ASSERT_TRUE(Search.Start(TStringList{"hit", "a"},
                                TStringList{Tree.Narrow(), Tree.Narrow("skip"), Tree.Narrow("b")}));
-      while (Search.IsRunning())
-        std::this_thread::sleep_for(1ms);
+      WaitUntilEnded(Search);
       std::vector<NarrowString> Found;
       for (int32_t I = 0; I < Search.FoundCount(); ++I)
         Found.push_back(WideToNarrow(Search.GetFound(I)->FullPath));

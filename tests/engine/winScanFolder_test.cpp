@@ -25,6 +25,7 @@
 
 #include "engine/SearchThread.h"
 #include "engine/winScanFolder.h"
+#include "support/SearchRun.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -409,16 +410,10 @@ TWalkResult Walk(const TStringList& Names, const TStringList& Roots, int Threads
     ADD_FAILURE() << "the search did not start";
     return Result;
   }
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.Hits.push_back(Search.GetFound(I)->FullPath);
-  for (int32_t I = 0; I < Search.ListErrorCount(); ++I) {
-    WideString Path;
-    NarrowString Reason;
-    EXPECT_TRUE(Search.GetListError(I, Path, Reason));
-    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
-  }
+  WaitUntilEnded(Search);
+  for (const TFileFound& Hit : Hits(Search))
+    Result.Hits.push_back(Hit.FullPath);
+  Result.Errors = ListErrors(Search);
   return Result;
 }
 
@@ -637,19 +632,6 @@ TEST(WinLister, ReadAheadTakesOnlyTheFolderTheWalkNames) {
 // ---------------------------------------------------------------------------------------------
 // The search
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
-                                   int Threads = 1) {
-  TSearchThread Search;
-  Search.SetListingThreads(Threads);
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
-}
-
 std::vector<std::pair<WideString, int64_t>> PathsAndSizes(const std::vector<TFileFound>& Found) {
   std::vector<std::pair<WideString, int64_t>> Result;
   for (const TFileFound& Hit : Found)
@@ -705,7 +687,7 @@ TEST(WinSearch, ListingThreadsKeepTheWalkOrder) {
 
 TEST(WinSearch, FoldersOutsideTheCodePageAreWalked) {
   TTempTree Tree({"\xCE\xB1\xCE\xB2/hit.txt", "\xE6\x96\x87/"});  // αβ\hit.txt and 文
-  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()});
+  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()}, 1);
   ASSERT_EQ(Found.size(), 1u);
   EXPECT_EQ(Found[0].FullPath, Tree.Wide("\xCE\xB1\xCE\xB2/hit.txt"));
   EXPECT_EQ(Found[0].Folder(), Tree.Wide("\xCE\xB1\xCE\xB2"));
@@ -731,7 +713,7 @@ TEST(WinSearch, NamesEndingInADotOrABlankAndPathsPastMaxPathAreTheirOwn) {
     MakeFile(Tree.Path(File), File);
     Expected.emplace(Tree.Wide(File), static_cast<int64_t>(File.size()));
   }
-  auto Found = SearchTree({"hit"}, {Tree.Narrow()});
+  auto Found = SearchTree({"hit"}, {Tree.Narrow()}, 1);
   std::multiset<std::pair<WideString, int64_t>> Hits;
   for (const TFileFound& Hit : Found) {
     Hits.emplace(Hit.FullPath, Hit.Size);
