@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-std::vector<std::string> SplitRecords(const std::string& Out, char End) {
-  std::vector<std::string> Records;
-  std::size_t Start = 0;
-  while (Start < Out.size()) {
-    std::size_t Stop = Out.find(End, Start);
-    if (Stop == std::string::npos) Stop = Out.size();
-    Records.push_back(Out.substr(Start, Stop - Start));
-    Start = Stop + 1;
-  }
-  return Records;
+std::vector<std::string> CliArgv(const std::vector<std::string>& Args) {
+  std::vector<std::string> Argv{SF_CLI_PROGRAM};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  return Argv;
+}
+
+TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
+               const std::string& WorkingFolder) {
+  return RunProgram(CliArgv(Args), Input, WorkingFolder);
 }
 
 std::vector<std::string> SortedCopy(std::vector<std::string> Items) {

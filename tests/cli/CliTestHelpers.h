@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
 #include "support/TempTree.h"
 
-struct TCliRun {
-  int ExitCode = -1;  // killed by a signal: 128 + its number
-  int Signal = 0;     // the signal that killed the program; 0 when it exited
-  std::string Out;
-  std::string Err;
-};
+using TCliRun = TProgramRun;
+
+// searchfiles-cli's path, then Args.
+std::vector<std::string> CliArgv(const std::vector<std::string>& Args);
 
 // Runs searchfiles-cli with Args (its narrow text: UTF-8 on Windows, as its manifest sets) after
 // its name, Input on its standard input, in WorkingFolder
@@ -20,6 +19,4 @@ struct TCliRun {
 TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input = {},
                const std::string& WorkingFolder = {});
 
-// The records of an output: split at End, the last End optional.
-std::vector<std::string> SplitRecords(const std::string& Out, char End = '\n');
 std::vector<std::string> SortedCopy(std::vector<std::string> Items);
