@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "support/SearchRun.h"
 #include "support/TempTree.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "support/TempTree.h"
 
-#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -10,12 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string NativeRelative(std::string_view Relative) {
-  std::string Native(Relative);
-  std::replace(Native.begin(), Native.end(), '/', static_cast<char>(fs::path::preferred_separator));
-  return Native;
-}
 
 void WriteFile(const fs::path& File, std::string_view Content) {
   fs::create_directories(File.parent_path());
