@@ -38,20 +38,20 @@ TEST(PosixCliRunTest, PathsArePrintedWithTheirExactBytes) {
   Tree.File(Newline + "/x.txt");
   Tree.File(Broken + "/" + Newline + "/" + Latin1);
   const std::vector<std::string> Expected =
-      SortedCopy({Tree.Narrow(Broken + "/" + Latin1), Tree.Narrow(Newline + "/x.txt"),
-                  Tree.Narrow(Broken + "/" + Newline + "/" + Latin1)});
+      SortedCopy({Tree.Bytes(Broken + "/" + Latin1), Tree.Bytes(Newline + "/x.txt"),
+                  Tree.Bytes(Broken + "/" + Newline + "/" + Latin1)});
 
-  TCliRun Run = RunCli({"-0", "-n", Latin1 + ",X.TXT", Tree.Narrow()});
+  TCliRun Run = RunCli({"-0", "-n", Latin1 + ",X.TXT", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out, '\0')), Expected);
 
-  Run = RunCli({"--sort=location", "-n", Latin1 + ",X.TXT", Tree.Narrow()});
-  EXPECT_EQ(Run.Out, Tree.Narrow(Broken + "/" + Latin1) + "\n" +
-                         Tree.Narrow(Broken + "/" + Newline + "/" + Latin1) + "\n" +
-                         Tree.Narrow(Newline + "/x.txt") + "\n");
+  Run = RunCli({"--sort=location", "-n", Latin1 + ",X.TXT", Tree.Bytes()});
+  EXPECT_EQ(Run.Out, Tree.Bytes(Broken + "/" + Latin1) + "\n" +
+                         Tree.Bytes(Broken + "/" + Newline + "/" + Latin1) + "\n" +
+                         Tree.Bytes(Newline + "/x.txt") + "\n");
 
   // A root given with such bytes keeps them, and so do the columns of --long.
-  Run = RunCli({"--long", "-0", "-n", Latin1, Tree.Narrow(Broken)});
+  Run = RunCli({"--long", "-0", "-n", Latin1, Tree.Bytes(Broken)});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Rows;
   for (const std::string& Record : SplitRecords(Run.Out, '\0')) {
@@ -61,10 +61,10 @@ TEST(PosixCliRunTest, PathsArePrintedWithTheirExactBytes) {
   }
   // A line feed in a field of --long is written as \n, also with -0.
   EXPECT_EQ(SortedCopy(Rows),
-            SortedCopy({Latin1 + "|" + Tree.Narrow(Broken) + "|4",
-                        Latin1 + "|" + Tree.Narrow(Broken + "/new\\nline") + "|0"}));
+            SortedCopy({Latin1 + "|" + Tree.Bytes(Broken) + "|4",
+                        Latin1 + "|" + Tree.Bytes(Broken + "/new\\nline") + "|0"}));
 
-  Run = RunCli({"--missing", "-n", Latin1 + ",\xC3\xA9t\xE9", Tree.Narrow()});
+  Run = RunCli({"--missing", "-n", Latin1 + ",\xC3\xA9t\xE9", Tree.Bytes()});
   EXPECT_EQ(Run.Out, "\xC3\xA9t\xE9\n");
 }
 
@@ -73,7 +73,7 @@ TEST(PosixCliRunTest, SizesBeyondFourGigabytesSortAsNumbers) {
   Tree.File("a/big.iso", 5000000000);  // sparse
   Tree.File("b/big.iso", 3000000000);
   Tree.File("c/big.iso", 10);
-  TCliRun Run = RunCli({"--sort=size", "-r", "--long", "-n", "big.iso", Tree.Narrow()});
+  TCliRun Run = RunCli({"--sort=size", "-r", "--long", "-n", "big.iso", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Sizes;
   for (const std::string& Record : SplitRecords(Run.Out)) {
@@ -88,7 +88,7 @@ TEST(PosixCliRunTest, OutputThatCannotBeWrittenIsAnError) {
   const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(Full, 0);
   for (const char* Sort : {"--sort=name", "--no-progress"}) {
-    TCliProcess Process({Sort, "-n", "x.txt", Tree.Narrow()}, "", "", -1, Full);
+    TCliProcess Process({Sort, "-n", "x.txt", Tree.Bytes()}, "", "", -1, Full);
     TCliRun Run = Process.Finish();
     EXPECT_EQ(Run.ExitCode, 2) << Sort;
     EXPECT_EQ(Run.Err, "searchfiles-cli: cannot write the results: No space left on device\n");
@@ -100,7 +100,7 @@ TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
   TTempTree Tree;
   Tree.File("tab\tfolder/x.txt", 2);
   Tree.File("line\nfolder/back\\slash/x.txt");
-  TCliRun Run = RunCli({"--long", "--sort=location", "-n", "x.txt", Tree.Narrow()});
+  TCliRun Run = RunCli({"--long", "--sort=location", "-n", "x.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   const std::vector<std::string> Records = SplitRecords(Run.Out);
   ASSERT_EQ(Records.size(), 2u) << Run.Out;
@@ -110,13 +110,13 @@ TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
     ASSERT_EQ(Fields.size(), 4u) << Record;
     Folders.push_back(Fields[1]);
   }
-  EXPECT_EQ(Folders, (std::vector<std::string>{Tree.Narrow("line\\nfolder/back\\\\slash"),
-                                               Tree.Narrow("tab\\tfolder")}));
+  EXPECT_EQ(Folders, (std::vector<std::string>{Tree.Bytes("line\\nfolder/back\\\\slash"),
+                                               Tree.Bytes("tab\\tfolder")}));
   // The plain output stays exact.
-  Run = RunCli({"-0", "--sort=location", "-n", "x.txt", Tree.Narrow()});
+  Run = RunCli({"-0", "--sort=location", "-n", "x.txt", Tree.Bytes()});
   EXPECT_EQ(SplitRecords(Run.Out, '\0'),
-            (std::vector<std::string>{Tree.Narrow("line\nfolder/back\\slash/x.txt"),
-                                      Tree.Narrow("tab\tfolder/x.txt")}));
+            (std::vector<std::string>{Tree.Bytes("line\nfolder/back\\slash/x.txt"),
+                                      Tree.Bytes("tab\tfolder/x.txt")}));
 }
 
 TEST(PosixCliRunTest, AFolderNameWithALineBreakShowsOnOneLine) {
@@ -151,7 +151,7 @@ TEST(PosixCliRunTest, HugeOrEndlessNamesFilesAreRefused) {
       Out << Line;
   }
   for (const std::string& File : {Big, std::string("/dev/zero")}) {
-    TCliRun Run = RunCli({"-f", File, Tree.Narrow()});
+    TCliRun Run = RunCli({"-f", File, Tree.Bytes()});
     EXPECT_EQ(Run.ExitCode, 2) << File;
     EXPECT_EQ(Run.Err, "searchfiles-cli: cannot read names file '" + File +
                            "': it is larger than 32 MiB, the limit of a names text (see --help)\n");
@@ -220,7 +220,7 @@ TEST(PosixCliRunTest, RunningOutOfMemoryIsAMessage) {
     (RunCliWithMemoryLimit({"--version"}, Middle).ExitCode == 0 ? High : Low) = Middle;
   }
   // Far less than the names need (some hundred megabytes), enough for a worker thread's stack.
-  TCliRun Run = RunCliWithMemoryLimit({"-f", Names, Tree.Narrow()}, High + (rlim_t{64} << 20));
+  TCliRun Run = RunCliWithMemoryLimit({"-f", Names, Tree.Bytes()}, High + (rlim_t{64} << 20));
   EXPECT_EQ(Run.Signal, 0);
   EXPECT_EQ(Run.ExitCode, 2);
   EXPECT_EQ(Run.Err, "searchfiles-cli: out of memory\n");
@@ -240,7 +240,7 @@ TEST(PosixCliRunTest, InterruptBeforeTheWalkEndsTheProgramAtOnce) {
     Names += "name" + std::to_string(Number) + "\n";
   for (const bool WhileReading : {true, false}) {
     SCOPED_TRACE(WhileReading ? "while the names are read" : "while the name set is built");
-    TCliProcess Process({"-f", "-", Tree.Narrow()}, Names, "", -1, -1, WhileReading);
+    TCliProcess Process({"-f", "-", Tree.Bytes()}, Names, "", -1, -1, WhileReading);
     if (!WhileReading) Process.CloseInput();
     // Only a machine that stalls this test for the whole parse lets the program end first.
     if (!Process.IsRunning()) GTEST_SKIP() << "the program ended before the interrupt was sent";
@@ -268,7 +268,7 @@ TEST(PosixCliRunTest, InterruptPrintsTheHitsSoFarAndExitsWith130) {
       Tree.File(std::to_string(Folder) + LongName + "/a" + std::to_string(File));
     }
   }
-  const std::vector<std::string> Args = {"-n", "a0,a1,a2,a3,a4,a5,a6,a7,a8,a9", Tree.Narrow()};
+  const std::vector<std::string> Args = {"-n", "a0,a1,a2,a3,a4,a5,a6,a7,a8,a9", Tree.Bytes()};
   TCliRun Full = RunCli(Args);
   ASSERT_EQ(Full.ExitCode, 0);
   const std::vector<std::string> AllHits = SplitRecords(Full.Out);
@@ -341,7 +341,7 @@ TEST(PosixCliRunTest, InterruptWhileWritingEndsTheOutputWithAWholeRecord) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     std::vector<std::string> Args = Case.Options;
-    Args.push_back(Case.Fixture.Narrow());
+    Args.push_back(Case.Fixture.Bytes());
     const TCliRun Full = RunCli(Args);
     ASSERT_EQ(Full.ExitCode, Case.NormalExit);
     ASSERT_GT(Full.Out.size(), std::size_t{2} << 16);
@@ -424,7 +424,7 @@ TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Tree.File("a/x.txt");
   Tree.File("b/c/x.txt");
   TCliRun Run;
-  std::string Screen = RunWithTerminal({"-n", "x.txt", Tree.Narrow()}, Run);
+  std::string Screen = RunWithTerminal({"-n", "x.txt", Tree.Bytes()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(SplitRecords(Run.Out).size(), 2u);
   EXPECT_EQ(Screen.rfind("\r[", 0), 0u) << Screen;
@@ -438,7 +438,7 @@ TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Erase.front() = Erase.back() = '\r';
   EXPECT_EQ(Screen.substr(Screen.size() - Erase.size()), Erase);
 
-  Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.Narrow()}, Run);
+  Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.Bytes()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Screen, "");
 }
@@ -472,14 +472,14 @@ TEST(PosixCliRunTest, ShowErrorsTellsOfEachFolderThatCouldNotBeListed) {
   TTempTree Tree;
   Tree.File("open/x.txt");
   Tree.File("locked/x.txt");
-  ASSERT_EQ(::chmod(Tree.Narrow("locked").c_str(), 0), 0);
-  const std::string Args = "-n x.txt --no-progress '" + Tree.Narrow() + "'";
+  ASSERT_EQ(::chmod(Tree.Bytes("locked").c_str(), 0), 0);
+  const std::string Args = "-n x.txt --no-progress '" + Tree.Bytes() + "'";
   TCliRun Quiet = RunWithoutReadOverride(Args);
   TCliRun Told = RunWithoutReadOverride("--show-errors " + Args);
-  ::chmod(Tree.Narrow("locked").c_str(), 0755);
+  ::chmod(Tree.Bytes("locked").c_str(), 0755);
   EXPECT_EQ(Quiet.Err, "");
   EXPECT_EQ(Told.Err,
-            "searchfiles-cli: cannot list '" + Tree.Narrow("locked") + "': Permission denied\n");
+            "searchfiles-cli: cannot list '" + Tree.Bytes("locked") + "': Permission denied\n");
   // The exit status is that of the search: something was found.
   EXPECT_EQ(Quiet.ExitCode, 0);
   EXPECT_EQ(Told.ExitCode, 0);
@@ -511,28 +511,28 @@ TEST(PosixCliRunTest, OneFileSystemListsAMountPointButDoesNotEnterIt) {
   Tree.File("a/hit");
   Tree.Folder("mnt");
   Tree.File("z/hit");
-  const std::string Root = std::string(1, '\'').append(Tree.Narrow()).append("'");
+  const std::string Root = std::string(1, '\'').append(Tree.Bytes()).append("'");
   for (const char* Threads : {"-j1", "-j4", ""}) {
     SCOPED_TRACE(Threads);
     TCliRun Whole, Kept;
-    if (!RunWithMountedTmpfs(Tree.Narrow("mnt"),
+    if (!RunWithMountedTmpfs(Tree.Bytes("mnt"),
                              std::string(Threads) + " -n hit,mnt --no-progress " + Root, Whole))
       GTEST_SKIP() << "no mount namespace here (unshare -rm fails): -x is not tested";
     ASSERT_TRUE(RunWithMountedTmpfs(
-        Tree.Narrow("mnt"), std::string(Threads) + " -x -n hit,mnt --no-progress " + Root, Kept));
+        Tree.Bytes("mnt"), std::string(Threads) + " -x -n hit,mnt --no-progress " + Root, Kept));
     // The search without -x sees the tmpfs: the mount was made.
     EXPECT_EQ(SortedCopy(SplitRecords(Whole.Out)),
-              SortedCopy({Tree.Narrow("a/hit"), Tree.Narrow("mnt"), Tree.Narrow("mnt/hit"),
-                          Tree.Narrow("mnt/sub/hit"), Tree.Narrow("z/hit")}));
+              SortedCopy({Tree.Bytes("a/hit"), Tree.Bytes("mnt"), Tree.Bytes("mnt/hit"),
+                          Tree.Bytes("mnt/sub/hit"), Tree.Bytes("z/hit")}));
     EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
-              SortedCopy({Tree.Narrow("a/hit"), Tree.Narrow("mnt"), Tree.Narrow("z/hit")}));
+              SortedCopy({Tree.Bytes("a/hit"), Tree.Bytes("mnt"), Tree.Bytes("z/hit")}));
     EXPECT_EQ(Kept.ExitCode, 0);
     // A root on the other file system is searched on its own one.
     ASSERT_TRUE(RunWithMountedTmpfs(
-        Tree.Narrow("mnt"),
-        std::string(Threads) + " -x -n hit --no-progress '" + Tree.Narrow("mnt") + "'", Kept));
+        Tree.Bytes("mnt"),
+        std::string(Threads) + " -x -n hit --no-progress '" + Tree.Bytes("mnt") + "'", Kept));
     EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
-              SortedCopy({Tree.Narrow("mnt/hit"), Tree.Narrow("mnt/sub/hit")}));
+              SortedCopy({Tree.Bytes("mnt/hit"), Tree.Bytes("mnt/sub/hit")}));
   }
 }
 
@@ -556,7 +556,7 @@ TEST(PosixCliRunTest, ANameLikeAPatternThatFoundNothingGetsANoteOnATerminal) {
   for (const TCase& Case : Cases) {
     std::vector<std::string> Args = Case.Args;
     Args.insert(Args.begin(), "--no-progress");
-    Args.push_back(Tree.Narrow());
+    Args.push_back(Tree.Bytes());
     SCOPED_TRACE(Args[2]);
     TCliRun Run;
     const std::string Screen = RunWithTerminal(Args, Run);

@@ -1,5 +1,6 @@
 #include "support/TempTree.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -9,6 +10,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string NativeRelative(std::string_view Relative) {
+  std::string Native(Relative);
+  std::replace(Native.begin(), Native.end(), '/', static_cast<char>(fs::path::preferred_separator));
+  return Native;
+}
 
 void WriteFile(const fs::path& File, std::string_view Content) {
   fs::create_directories(File.parent_path());
@@ -118,4 +125,12 @@ WideString TTempTree::Wide(std::string_view Relative) const {
 #else
   return NarrowToWide(Narrow(Relative));
 #endif
+}
+
+std::string TTempTree::Bytes(std::string_view Relative) const {
+  const std::u8string Root = FRoot.u8string();
+  std::string Result(Root.begin(), Root.end());
+  if (!Relative.empty())
+    Result += static_cast<char>(fs::path::preferred_separator) + NativeRelative(Relative);
+  return Result;
 }

@@ -8,14 +8,17 @@
 // other path given to the constructor or Add is a file whose content is its own relative path
 // (so files differ in size). Missing parent folders are made on the way.
 //
-// Each path comes in three forms: Path, a std::filesystem::path for the standard library;
-// Narrow, the system's narrow text with its separator (on POSIX the bytes of Relative
-// unchanged, so names need not be valid UTF-8); Wide, the UTF-16 text the engine takes.
+// Each path comes in four forms: Path, a std::filesystem::path for the standard library;
+// Narrow, the system's narrow text with its separator, as the engine takes it (on POSIX the bytes
+// of Relative unchanged, so names need not be valid UTF-8); Wide, the UTF-16 text the engine
+// takes; Bytes, the root as UTF-8 and Relative's bytes unchanged, as a program whose narrow
+// text is UTF-8 takes and prints it (searchfiles-cli on Windows; on POSIX the same as Narrow).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -47,6 +50,7 @@ class TTempTree {
   std::filesystem::path Path(std::string_view Relative = {}) const;
   NarrowString Narrow(std::string_view Relative = {}) const;
   WideString Wide(std::string_view Relative = {}) const;
+  std::string Bytes(std::string_view Relative = {}) const;
 
  private:
   std::filesystem::path FRoot;
