@@ -27,26 +27,26 @@ void ExpectOneLineMessage(const std::string& Err, const std::string& Text) {
 class CliRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Tree.AddFile("readme.txt", 3);
-    Tree.AddFile("README.TXT.bak");
-    Tree.AddFile("docs/ReadMe.txt", 5);
-    Tree.AddFile("docs/readme.tx");
-    Tree.AddFile("docs/deep/er/readme.txt");
-    Tree.AddFolder("Data/empty");
-    Tree.AddFile("Data/readme.txt");
-    Tree.AddFile("other/notes.md");
+    Tree.File("readme.txt", 3);
+    Tree.File("README.TXT.bak");
+    Tree.File("docs/ReadMe.txt", 5);
+    Tree.File("docs/readme.tx");
+    Tree.File("docs/deep/er/readme.txt");
+    Tree.Folder("Data/empty");
+    Tree.File("Data/readme.txt");
+    Tree.File("other/notes.md");
   }
 
   std::vector<std::string> ReadmeHits() const {
-    return SortedCopy({Tree.Path("readme.txt"), Tree.Path("docs/ReadMe.txt"),
-                       Tree.Path("docs/deep/er/readme.txt"), Tree.Path("Data/readme.txt")});
+    return SortedCopy({Tree.Bytes("readme.txt"), Tree.Bytes("docs/ReadMe.txt"),
+                       Tree.Bytes("docs/deep/er/readme.txt"), Tree.Bytes("Data/readme.txt")});
   }
 
   TTempTree Tree;
 };
 
 TEST_F(CliRunTest, PrintsTheFullPathOfEveryHit) {
-  TCliRun Run = RunCli({"-n", "readme.txt", Tree.RootText()});
+  TCliRun Run = RunCli({"-n", "readme.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Run.Err, "");
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), ReadmeHits());
@@ -54,15 +54,15 @@ TEST_F(CliRunTest, PrintsTheFullPathOfEveryHit) {
 }
 
 TEST_F(CliRunTest, FolderIsAHitAndItsContentsAreSearched) {
-  TCliRun Run = RunCli({"-n", "data, README.txt", Tree.RootText()});
+  TCliRun Run = RunCli({"-n", "data, README.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Expected = ReadmeHits();
-  Expected.push_back(Tree.Path("Data"));
+  Expected.push_back(Tree.Bytes("Data"));
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), SortedCopy(Expected));
 }
 
 TEST_F(CliRunTest, NullEndsRecords) {
-  TCliRun Run = RunCli({"-0", "-n", "readme.txt", Tree.RootText()});
+  TCliRun Run = RunCli({"-0", "-n", "readme.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Run.Out.find('\n'), std::string::npos);
   ASSERT_FALSE(Run.Out.empty());
@@ -71,7 +71,7 @@ TEST_F(CliRunTest, NullEndsRecords) {
 }
 
 TEST_F(CliRunTest, LongPrintsNameLocationSizeAndType) {
-  TCliRun Run = RunCli({"--long", "-n", "readme.txt,data", Tree.RootText()});
+  TCliRun Run = RunCli({"--long", "-n", "readme.txt,data", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Rows;
   std::string TxtType;
@@ -85,11 +85,11 @@ TEST_F(CliRunTest, LongPrintsNameLocationSizeAndType) {
     EXPECT_EQ(Fields[3], TxtType) << Record;
   }
   EXPECT_EQ(SortedCopy(Rows), SortedCopy({
-                                  "readme.txt|" + Tree.Path("") + "|3",
-                                  "ReadMe.txt|" + Tree.Path("docs") + "|5",
-                                  "readme.txt|" + Tree.Path("docs/deep/er") + "|0",
-                                  "readme.txt|" + Tree.Path("Data") + "|0",
-                                  "Data|" + Tree.Path("") + "|0",
+                                  "readme.txt|" + Tree.Bytes("") + "|3",
+                                  "ReadMe.txt|" + Tree.Bytes("docs") + "|5",
+                                  "readme.txt|" + Tree.Bytes("docs/deep/er") + "|0",
+                                  "readme.txt|" + Tree.Bytes("Data") + "|0",
+                                  "Data|" + Tree.Bytes("") + "|0",
                               }));
 }
 
@@ -97,22 +97,22 @@ TEST_F(CliRunTest, LongPrintsNameLocationSizeAndType) {
 class CliSortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Tree.AddFile("B.txt", 300);
-    Tree.AddFile("sub/a.txt", 9);
-    Tree.AddFile("Sub2/readme", 10);
-    Tree.AddFile("sub/deeper/ZETA", 1000);
+    Tree.File("B.txt", 300);
+    Tree.File("sub/a.txt", 9);
+    Tree.File("Sub2/readme", 10);
+    Tree.File("sub/deeper/ZETA", 1000);
   }
   TTempTree Tree;
 };
 
 TEST_F(CliSortTest, EachSortKeyInBothDirections) {
-  const std::vector<std::string> ByName = {Tree.Path("B.txt"), Tree.Path("sub/deeper/ZETA"),
-                                           Tree.Path("sub/a.txt"), Tree.Path("Sub2/readme")};
-  const std::vector<std::string> ByLocation = {Tree.Path("B.txt"), Tree.Path("Sub2/readme"),
-                                               Tree.Path("sub/a.txt"),
-                                               Tree.Path("sub/deeper/ZETA")};
-  const std::vector<std::string> BySize = {Tree.Path("sub/a.txt"), Tree.Path("Sub2/readme"),
-                                           Tree.Path("B.txt"), Tree.Path("sub/deeper/ZETA")};
+  const std::vector<std::string> ByName = {Tree.Bytes("B.txt"), Tree.Bytes("sub/deeper/ZETA"),
+                                           Tree.Bytes("sub/a.txt"), Tree.Bytes("Sub2/readme")};
+  const std::vector<std::string> ByLocation = {Tree.Bytes("B.txt"), Tree.Bytes("Sub2/readme"),
+                                               Tree.Bytes("sub/a.txt"),
+                                               Tree.Bytes("sub/deeper/ZETA")};
+  const std::vector<std::string> BySize = {Tree.Bytes("sub/a.txt"), Tree.Bytes("Sub2/readme"),
+                                           Tree.Bytes("B.txt"), Tree.Bytes("sub/deeper/ZETA")};
   struct TCase {
     std::string Key;
     std::vector<std::string> Expected;
@@ -121,7 +121,7 @@ TEST_F(CliSortTest, EachSortKeyInBothDirections) {
     for (bool Reverse : {false, true}) {
       SCOPED_TRACE(Case.Key + (Reverse ? " reversed" : ""));
       std::vector<std::string> Args = {"--sort=" + Case.Key, "-n", "a.txt,b.txt,readme,zeta",
-                                       Tree.RootText()};
+                                       Tree.Bytes()};
       if (Reverse) Args.insert(Args.begin(), "-r");
       TCliRun Run = RunCli(Args);
       EXPECT_EQ(Run.ExitCode, 0);
@@ -134,9 +134,9 @@ TEST_F(CliSortTest, EachSortKeyInBothDirections) {
 TEST(CliOrderTest, EqualKeysKeepTheOrderFound) {
   TTempTree Tree;
   for (const char* Folder : {"d1", "d2", "d3", "d4", "d5", "d6"}) {
-    Tree.AddFile(std::string(Folder) + "/x.txt");
+    Tree.File(std::string(Folder) + "/x.txt");
   }
-  const std::vector<std::string> Base = {"-n", "x.txt", Tree.RootText()};
+  const std::vector<std::string> Base = {"-n", "x.txt", Tree.Bytes()};
   TCliRun Found = RunCli(Base);
   ASSERT_EQ(Found.ExitCode, 0);
   const std::vector<std::string> OrderFound = SplitRecords(Found.Out);
@@ -174,14 +174,14 @@ TEST_F(CliRunTest, ALargeNamesFileFindsItsNamesAndTellsTheMissingOnes) {
       if (I == 90000) Out << "NAME-5.TXT, name-5.txt\n";
     }
   }
-  TCliRun Run = RunCli({"-f", NamesFile, Tree.RootText()});
+  TCliRun Run = RunCli({"-f", NamesFile, Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Run.Err, "");
   std::vector<std::string> Expected = ReadmeHits();
-  Expected.push_back(Tree.Path("other/notes.md"));
+  Expected.push_back(Tree.Bytes("other/notes.md"));
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), SortedCopy(Expected));
 
-  Run = RunCli({"--missing", "-f", NamesFile, Tree.RootText()});
+  Run = RunCli({"--missing", "-f", NamesFile, Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 1);
   EXPECT_EQ(Run.Err, "");
   EXPECT_TRUE(Run.Out == Missing) << Run.Out.size() << " bytes, " << Missing.size() << " expected";
@@ -202,7 +202,7 @@ TEST_F(CliRunTest, MissingPrintsNamesThatMatchedNothing) {
   };
   for (const TCase& Case : Cases) {
     std::vector<std::string> Args = Case.Args;
-    Args.push_back(Tree.RootText());
+    Args.push_back(Tree.Bytes());
     TCliRun Run = RunCli(Args);
     EXPECT_EQ(Run.Out, Case.Out) << Case.Args.back();
     EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Case.Args.back();
@@ -218,7 +218,7 @@ TEST_F(CliRunTest, NamesFromFilesAndStandardInput) {
     std::ofstream(CrLf, std::ios::binary) << "readme.txt\r\nnotes.md\r\n";
   }
   std::vector<std::string> Expected = ReadmeHits();
-  Expected.push_back(Tree.Path("other/notes.md"));
+  Expected.push_back(Tree.Bytes("other/notes.md"));
   Expected = SortedCopy(Expected);
   struct TCase {
     std::vector<std::string> Args;
@@ -232,7 +232,7 @@ TEST_F(CliRunTest, NamesFromFilesAndStandardInput) {
   };
   for (const TCase& Case : Cases) {
     std::vector<std::string> Args = Case.Args;
-    Args.push_back(Tree.RootText());
+    Args.push_back(Tree.Bytes());
     TCliRun Run = RunCli(Args, Case.Input);
     EXPECT_EQ(Run.ExitCode, 0) << Args[1];
     EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)), Expected) << Args[1];
@@ -240,29 +240,29 @@ TEST_F(CliRunTest, NamesFromFilesAndStandardInput) {
 }
 
 TEST_F(CliRunTest, NothingFoundExitsWithOneAndPrintsNothing) {
-  TCliRun Run = RunCli({"-n", "nothing.here", Tree.RootText()});
+  TCliRun Run = RunCli({"-n", "nothing.here", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 1);
   EXPECT_EQ(Run.Out, "");
   EXPECT_EQ(Run.Err, "");
 }
 
 TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
-  const std::string Missing1 = Tree.Path("not-there");
-  const std::string NoFile = Tree.Path("no-names.lst");
+  const std::string Missing1 = Tree.Bytes("not-there");
+  const std::string NoFile = Tree.Bytes("no-names.lst");
   struct TCase {
     std::vector<std::string> Args;
     std::string Message;
   } Cases[] = {
-      {{"-n", ",", Tree.RootText()}, "no name to search for"},
+      {{"-n", ",", Tree.Bytes()}, "no name to search for"},
       {{"-n", "readme.txt", Missing1}, "no folder to search: '" + Missing1 + "' does not exist"},
-      {{"-n", "readme.txt", Tree.Path("readme.txt")},
-       "no folder to search: '" + Tree.Path("readme.txt") + "' is not a folder"},
-      {{"-y", "-n", "readme.txt", Tree.RootText()}, "unknown option '-y'"},
-      {{"--max-depth=0", "-n", "readme.txt", Tree.RootText()}, "invalid depth '0'"},
-      {{"--sort=date", "-n", "readme.txt", Tree.RootText()}, "unknown sort key 'date'"},
-      {{Tree.RootText(), "-n"}, "option '-n' needs a value"},
-      {{"-f", NoFile, Tree.RootText()}, "cannot read names file '" + NoFile + "'"},
-      {{"-n", "read\"me", Tree.RootText()}, "a quote inside an unquoted name"},
+      {{"-n", "readme.txt", Tree.Bytes("readme.txt")},
+       "no folder to search: '" + Tree.Bytes("readme.txt") + "' is not a folder"},
+      {{"-y", "-n", "readme.txt", Tree.Bytes()}, "unknown option '-y'"},
+      {{"--max-depth=0", "-n", "readme.txt", Tree.Bytes()}, "invalid depth '0'"},
+      {{"--sort=date", "-n", "readme.txt", Tree.Bytes()}, "unknown sort key 'date'"},
+      {{Tree.Bytes(), "-n"}, "option '-n' needs a value"},
+      {{"-f", NoFile, Tree.Bytes()}, "cannot read names file '" + NoFile + "'"},
+      {{"-n", "read\"me", Tree.Bytes()}, "a quote inside an unquoted name"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Message);
@@ -276,18 +276,18 @@ TEST_F(CliRunTest, UsageErrorsAndSearchesThatCannotStartExitWithTwo) {
 // A folder given that cannot be searched is named, the others are searched and their hits
 // printed, and the exit status says that something was wrong.
 TEST_F(CliRunTest, FoldersThatCannotBeSearchedAreNamedAndTheOthersSearched) {
-  const std::string Missing = Tree.Path("not-there");
-  const std::string File = Tree.Path("readme.txt");
+  const std::string Missing = Tree.Bytes("not-there");
+  const std::string File = Tree.Bytes("readme.txt");
   const std::vector<std::string> DocsHits =
-      SortedCopy({Tree.Path("docs/ReadMe.txt"), Tree.Path("docs/deep/er/readme.txt")});
+      SortedCopy({Tree.Bytes("docs/ReadMe.txt"), Tree.Bytes("docs/deep/er/readme.txt")});
   struct TCase {
     std::vector<std::string> Folders;
     std::vector<std::string> Messages;  // the lines on standard error, without the program's name
     std::vector<std::string> Hits;
   } Cases[] = {
-      {{Missing, Tree.Path("docs")}, {"'" + Missing + "' does not exist"}, DocsHits},
-      {{Tree.Path("docs"), File}, {"'" + File + "' is not a folder"}, DocsHits},
-      {{Tree.Path("other"), Missing}, {"'" + Missing + "' does not exist"}, {}},
+      {{Missing, Tree.Bytes("docs")}, {"'" + Missing + "' does not exist"}, DocsHits},
+      {{Tree.Bytes("docs"), File}, {"'" + File + "' is not a folder"}, DocsHits},
+      {{Tree.Bytes("other"), Missing}, {"'" + Missing + "' does not exist"}, {}},
       {{File, Missing},
        {"'" + File + "' is not a folder", "'" + Missing + "' does not exist",
         "no folder to search: none of the folders exists"},
@@ -310,26 +310,26 @@ TEST_F(CliRunTest, FoldersThatCannotBeSearchedAreNamedAndTheOthersSearched) {
 }
 
 TEST_F(CliRunTest, FolderGivenTwiceIsSearchedTwice) {
-  TCliRun Run = RunCli({"-n", "notes.md", Tree.Path("other"), Tree.Path("other")});
+  TCliRun Run = RunCli({"-n", "notes.md", Tree.Bytes("other"), Tree.Bytes("other")});
   EXPECT_EQ(Run.ExitCode, 0);
-  const std::string Hit = Tree.Path("other/notes.md");
+  const std::string Hit = Tree.Bytes("other/notes.md");
   EXPECT_EQ(SplitRecords(Run.Out), (std::vector<std::string>{Hit, Hit}));
 }
 
 TEST_F(CliRunTest, WithoutFolderSearchesTheCurrentFolder) {
-  TCliRun Run = RunCli({"-n", "notes.md"}, "", Tree.Path("other"));
+  TCliRun Run = RunCli({"-n", "notes.md"}, "", Tree.Bytes("other"));
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Run.Out, std::string(".") + Separator + "notes.md\n");
 }
 
 TEST_F(CliRunTest, RootKeepsItsTextAndATrailingSeparator) {
-  TCliRun Run = RunCli({"--long", "-n", "notes.md", Tree.Path("other") + Separator});
+  TCliRun Run = RunCli({"--long", "-n", "notes.md", Tree.Bytes("other") + Separator});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Fields = SplitRecords(Run.Out.substr(0, Run.Out.find('\n')), '\t');
   ASSERT_GE(Fields.size(), 3u);
-  EXPECT_EQ(Fields[1], Tree.Path("other") + Separator);
-  Run = RunCli({"-n", "notes.md", Tree.Path("other") + Separator});
-  EXPECT_EQ(Run.Out, Tree.Path("other/notes.md") + "\n");
+  EXPECT_EQ(Fields[1], Tree.Bytes("other") + Separator);
+  Run = RunCli({"-n", "notes.md", Tree.Bytes("other") + Separator});
+  EXPECT_EQ(Run.Out, Tree.Bytes("other/notes.md") + "\n");
 }
 
 TEST(CliInfoTest, HelpAndVersion) {
@@ -359,8 +359,8 @@ bool IsInOrderWithin(const std::vector<std::string>& Part, const std::vector<std
 // The filters: what they leave out, with one listing thread and with more; the hits left keep
 // the order of the whole search.
 TEST_F(CliRunTest, FiltersLeaveOutWhatTheyName) {
-  Tree.AddFolder("docs/deep/data");
-  Tree.AddFile("Data/deeper/data");
+  Tree.Folder("docs/deep/data");
+  Tree.File("Data/deeper/data");
   const std::string Names = "readme.txt, data";
   struct TCase {
     std::vector<std::string> Options;
@@ -378,16 +378,16 @@ TEST_F(CliRunTest, FiltersLeaveOutWhatTheyName) {
         "Data/deeper/data"}},
       {{"-tf", "--max-depth", "3", "--exclude", "data"}, {"readme.txt", "docs/ReadMe.txt"}},
   };
-  TCliRun Whole = RunCli({"-j1", "-n", Names, Tree.RootText()});
+  TCliRun Whole = RunCli({"-j1", "-n", Names, Tree.Bytes()});
   ASSERT_EQ(Whole.ExitCode, 0);
   const std::vector<std::string> WholeOrder = SplitRecords(Whole.Out);
   for (const TCase& Case : Cases) {
     std::vector<std::string> Expected;
     for (const std::string& Rel : Case.Hits)
-      Expected.push_back(Tree.Path(Rel));
+      Expected.push_back(Tree.Bytes(Rel));
     for (const char* Threads : {"-j1", "-j8", ""}) {
       std::vector<std::string> Args = Case.Options;
-      Args.insert(Args.end(), {"-n", Names, Tree.RootText()});
+      Args.insert(Args.end(), {"-n", Names, Tree.Bytes()});
       if (*Threads) Args.insert(Args.begin(), Threads);
       SCOPED_TRACE(Case.Options.front() + " " + Case.Options.back() + " " + Threads);
       TCliRun Run = RunCli(Args);

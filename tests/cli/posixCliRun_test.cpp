@@ -34,24 +34,24 @@ TEST(PosixCliRunTest, PathsArePrintedWithTheirExactBytes) {
       "bad\xFF\xFE"
       "dir";  // not valid UTF-8
   const std::string Newline = "new\nline";
-  Tree.AddFile(Broken + "/" + Latin1, 4);
-  Tree.AddFile(Newline + "/x.txt");
-  Tree.AddFile(Broken + "/" + Newline + "/" + Latin1);
+  Tree.File(Broken + "/" + Latin1, 4);
+  Tree.File(Newline + "/x.txt");
+  Tree.File(Broken + "/" + Newline + "/" + Latin1);
   const std::vector<std::string> Expected =
-      SortedCopy({Tree.Path(Broken + "/" + Latin1), Tree.Path(Newline + "/x.txt"),
-                  Tree.Path(Broken + "/" + Newline + "/" + Latin1)});
+      SortedCopy({Tree.Bytes(Broken + "/" + Latin1), Tree.Bytes(Newline + "/x.txt"),
+                  Tree.Bytes(Broken + "/" + Newline + "/" + Latin1)});
 
-  TCliRun Run = RunCli({"-0", "-n", Latin1 + ",X.TXT", Tree.RootText()});
+  TCliRun Run = RunCli({"-0", "-n", Latin1 + ",X.TXT", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out, '\0')), Expected);
 
-  Run = RunCli({"--sort=location", "-n", Latin1 + ",X.TXT", Tree.RootText()});
-  EXPECT_EQ(Run.Out, Tree.Path(Broken + "/" + Latin1) + "\n" +
-                         Tree.Path(Broken + "/" + Newline + "/" + Latin1) + "\n" +
-                         Tree.Path(Newline + "/x.txt") + "\n");
+  Run = RunCli({"--sort=location", "-n", Latin1 + ",X.TXT", Tree.Bytes()});
+  EXPECT_EQ(Run.Out, Tree.Bytes(Broken + "/" + Latin1) + "\n" +
+                         Tree.Bytes(Broken + "/" + Newline + "/" + Latin1) + "\n" +
+                         Tree.Bytes(Newline + "/x.txt") + "\n");
 
   // A root given with such bytes keeps them, and so do the columns of --long.
-  Run = RunCli({"--long", "-0", "-n", Latin1, Tree.Path(Broken)});
+  Run = RunCli({"--long", "-0", "-n", Latin1, Tree.Bytes(Broken)});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Rows;
   for (const std::string& Record : SplitRecords(Run.Out, '\0')) {
@@ -61,19 +61,19 @@ TEST(PosixCliRunTest, PathsArePrintedWithTheirExactBytes) {
   }
   // A line feed in a field of --long is written as \n, also with -0.
   EXPECT_EQ(SortedCopy(Rows),
-            SortedCopy({Latin1 + "|" + Tree.Path(Broken) + "|4",
-                        Latin1 + "|" + Tree.Path(Broken + "/new\\nline") + "|0"}));
+            SortedCopy({Latin1 + "|" + Tree.Bytes(Broken) + "|4",
+                        Latin1 + "|" + Tree.Bytes(Broken + "/new\\nline") + "|0"}));
 
-  Run = RunCli({"--missing", "-n", Latin1 + ",\xC3\xA9t\xE9", Tree.RootText()});
+  Run = RunCli({"--missing", "-n", Latin1 + ",\xC3\xA9t\xE9", Tree.Bytes()});
   EXPECT_EQ(Run.Out, "\xC3\xA9t\xE9\n");
 }
 
 TEST(PosixCliRunTest, SizesBeyondFourGigabytesSortAsNumbers) {
   TTempTree Tree;
-  Tree.AddFile("a/big.iso", 5000000000);  // sparse
-  Tree.AddFile("b/big.iso", 3000000000);
-  Tree.AddFile("c/big.iso", 10);
-  TCliRun Run = RunCli({"--sort=size", "-r", "--long", "-n", "big.iso", Tree.RootText()});
+  Tree.File("a/big.iso", 5000000000);  // sparse
+  Tree.File("b/big.iso", 3000000000);
+  Tree.File("c/big.iso", 10);
+  TCliRun Run = RunCli({"--sort=size", "-r", "--long", "-n", "big.iso", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   std::vector<std::string> Sizes;
   for (const std::string& Record : SplitRecords(Run.Out)) {
@@ -84,11 +84,11 @@ TEST(PosixCliRunTest, SizesBeyondFourGigabytesSortAsNumbers) {
 
 TEST(PosixCliRunTest, OutputThatCannotBeWrittenIsAnError) {
   TTempTree Tree;
-  Tree.AddFile("a/x.txt");
+  Tree.File("a/x.txt");
   const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(Full, 0);
   for (const char* Sort : {"--sort=name", "--no-progress"}) {
-    TCliProcess Process({Sort, "-n", "x.txt", Tree.RootText()}, "", "", -1, Full);
+    TCliProcess Process({Sort, "-n", "x.txt", Tree.Bytes()}, "", "", -1, Full);
     TCliRun Run = Process.Finish();
     EXPECT_EQ(Run.ExitCode, 2) << Sort;
     EXPECT_EQ(Run.Err, "searchfiles-cli: cannot write the results: No space left on device\n");
@@ -98,9 +98,9 @@ TEST(PosixCliRunTest, OutputThatCannotBeWrittenIsAnError) {
 
 TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
   TTempTree Tree;
-  Tree.AddFile("tab\tfolder/x.txt", 2);
-  Tree.AddFile("line\nfolder/back\\slash/x.txt");
-  TCliRun Run = RunCli({"--long", "--sort=location", "-n", "x.txt", Tree.RootText()});
+  Tree.File("tab\tfolder/x.txt", 2);
+  Tree.File("line\nfolder/back\\slash/x.txt");
+  TCliRun Run = RunCli({"--long", "--sort=location", "-n", "x.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0);
   const std::vector<std::string> Records = SplitRecords(Run.Out);
   ASSERT_EQ(Records.size(), 2u) << Run.Out;
@@ -110,13 +110,13 @@ TEST(PosixCliRunTest, LongFieldsWithTabsAndLineFeedsStayOneRecordOfFourFields) {
     ASSERT_EQ(Fields.size(), 4u) << Record;
     Folders.push_back(Fields[1]);
   }
-  EXPECT_EQ(Folders, (std::vector<std::string>{Tree.Path("line\\nfolder/back\\\\slash"),
-                                               Tree.Path("tab\\tfolder")}));
+  EXPECT_EQ(Folders, (std::vector<std::string>{Tree.Bytes("line\\nfolder/back\\\\slash"),
+                                               Tree.Bytes("tab\\tfolder")}));
   // The plain output stays exact.
-  Run = RunCli({"-0", "--sort=location", "-n", "x.txt", Tree.RootText()});
+  Run = RunCli({"-0", "--sort=location", "-n", "x.txt", Tree.Bytes()});
   EXPECT_EQ(SplitRecords(Run.Out, '\0'),
-            (std::vector<std::string>{Tree.Path("line\nfolder/back\\slash/x.txt"),
-                                      Tree.Path("tab\tfolder/x.txt")}));
+            (std::vector<std::string>{Tree.Bytes("line\nfolder/back\\slash/x.txt"),
+                                      Tree.Bytes("tab\tfolder/x.txt")}));
 }
 
 TEST(PosixCliRunTest, AFolderNameWithALineBreakShowsOnOneLine) {
@@ -151,7 +151,7 @@ TEST(PosixCliRunTest, HugeOrEndlessNamesFilesAreRefused) {
       Out << Line;
   }
   for (const std::string& File : {Big, std::string("/dev/zero")}) {
-    TCliRun Run = RunCli({"-f", File, Tree.RootText()});
+    TCliRun Run = RunCli({"-f", File, Tree.Bytes()});
     EXPECT_EQ(Run.ExitCode, 2) << File;
     EXPECT_EQ(Run.Err, "searchfiles-cli: cannot read names file '" + File +
                            "': it is larger than 32 MiB, the limit of a names text (see --help)\n");
@@ -220,7 +220,7 @@ TEST(PosixCliRunTest, RunningOutOfMemoryIsAMessage) {
     (RunCliWithMemoryLimit({"--version"}, Middle).ExitCode == 0 ? High : Low) = Middle;
   }
   // Far less than the names need (some hundred megabytes), enough for a worker thread's stack.
-  TCliRun Run = RunCliWithMemoryLimit({"-f", Names, Tree.RootText()}, High + (rlim_t{64} << 20));
+  TCliRun Run = RunCliWithMemoryLimit({"-f", Names, Tree.Bytes()}, High + (rlim_t{64} << 20));
   EXPECT_EQ(Run.Signal, 0);
   EXPECT_EQ(Run.ExitCode, 2);
   EXPECT_EQ(Run.Err, "searchfiles-cli: out of memory\n");
@@ -240,7 +240,7 @@ TEST(PosixCliRunTest, InterruptBeforeTheWalkEndsTheProgramAtOnce) {
     Names += "name" + std::to_string(Number) + "\n";
   for (const bool WhileReading : {true, false}) {
     SCOPED_TRACE(WhileReading ? "while the names are read" : "while the name set is built");
-    TCliProcess Process({"-f", "-", Tree.RootText()}, Names, "", -1, -1, WhileReading);
+    TCliProcess Process({"-f", "-", Tree.Bytes()}, Names, "", -1, -1, WhileReading);
     if (!WhileReading) Process.CloseInput();
     // Only a machine that stalls this test for the whole parse lets the program end first.
     if (!Process.IsRunning()) GTEST_SKIP() << "the program ended before the interrupt was sent";
@@ -265,10 +265,10 @@ TEST(PosixCliRunTest, InterruptPrintsTheHitsSoFarAndExitsWith130) {
   const std::string LongName(150, 'f');
   for (int Folder = 0; Folder < 200; ++Folder) {
     for (int File = 0; File < 10; ++File) {
-      Tree.AddFile(std::to_string(Folder) + LongName + "/a" + std::to_string(File));
+      Tree.File(std::to_string(Folder) + LongName + "/a" + std::to_string(File));
     }
   }
-  const std::vector<std::string> Args = {"-n", "a0,a1,a2,a3,a4,a5,a6,a7,a8,a9", Tree.RootText()};
+  const std::vector<std::string> Args = {"-n", "a0,a1,a2,a3,a4,a5,a6,a7,a8,a9", Tree.Bytes()};
   TCliRun Full = RunCli(Args);
   ASSERT_EQ(Full.ExitCode, 0);
   const std::vector<std::string> AllHits = SplitRecords(Full.Out);
@@ -303,7 +303,7 @@ TEST(PosixCliRunTest, InterruptWhileWritingEndsTheOutputWithAWholeRecord) {
   TTempTree Tree;
   const std::string Padding(100, 'p');
   for (int Folder = 0; Folder < 2000; ++Folder)
-    Tree.AddFile(std::to_string(Folder) + Padding + "/a.txt");
+    Tree.File(std::to_string(Folder) + Padding + "/a.txt");
   const std::string MissingNames = (Tree.Root() / "missing.txt").string();
   {
     std::ofstream Out(MissingNames, std::ios::binary);
@@ -318,7 +318,7 @@ TEST(PosixCliRunTest, InterruptWhileWritingEndsTheOutputWithAWholeRecord) {
   for (int Level = 0; Level < 10; ++Level)
     DeepFolder += std::string(240, '\\') + "/";
   for (int Folder = 0; Folder < 40; ++Folder)
-    Deep.AddFile(DeepFolder + "d" + std::to_string(Folder) + "/a.txt");
+    Deep.File(DeepFolder + "d" + std::to_string(Folder) + "/a.txt");
 
   struct TCase {
     const char* Label;
@@ -341,7 +341,7 @@ TEST(PosixCliRunTest, InterruptWhileWritingEndsTheOutputWithAWholeRecord) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     std::vector<std::string> Args = Case.Options;
-    Args.push_back(Case.Fixture.RootText());
+    Args.push_back(Case.Fixture.Bytes());
     const TCliRun Full = RunCli(Args);
     ASSERT_EQ(Full.ExitCode, Case.NormalExit);
     ASSERT_GT(Full.Out.size(), std::size_t{2} << 16);
@@ -421,10 +421,10 @@ std::string RunWithTerminal(const std::vector<std::string>& Args, TCliRun& Run) 
 
 TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   TTempTree Tree;
-  Tree.AddFile("a/x.txt");
-  Tree.AddFile("b/c/x.txt");
+  Tree.File("a/x.txt");
+  Tree.File("b/c/x.txt");
   TCliRun Run;
-  std::string Screen = RunWithTerminal({"-n", "x.txt", Tree.RootText()}, Run);
+  std::string Screen = RunWithTerminal({"-n", "x.txt", Tree.Bytes()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(SplitRecords(Run.Out).size(), 2u);
   EXPECT_EQ(Screen.rfind("\r[", 0), 0u) << Screen;
@@ -438,7 +438,7 @@ TEST(PosixCliRunTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Erase.front() = Erase.back() = '\r';
   EXPECT_EQ(Screen.substr(Screen.size() - Erase.size()), Erase);
 
-  Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.RootText()}, Run);
+  Screen = RunWithTerminal({"--no-progress", "-n", "x.txt", Tree.Bytes()}, Run);
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Screen, "");
 }
@@ -470,16 +470,16 @@ TEST(PosixCliRunTest, ShowErrorsTellsOfEachFolderThatCouldNotBeListed) {
   if (::geteuid() == 0 && std::system("setpriv --help >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "root without setpriv cannot be denied a folder";
   TTempTree Tree;
-  Tree.AddFile("open/x.txt");
-  Tree.AddFile("locked/x.txt");
-  ASSERT_EQ(::chmod(Tree.Path("locked").c_str(), 0), 0);
-  const std::string Args = "-n x.txt --no-progress '" + Tree.RootText() + "'";
+  Tree.File("open/x.txt");
+  Tree.File("locked/x.txt");
+  ASSERT_EQ(::chmod(Tree.Bytes("locked").c_str(), 0), 0);
+  const std::string Args = "-n x.txt --no-progress '" + Tree.Bytes() + "'";
   TCliRun Quiet = RunWithoutReadOverride(Args);
   TCliRun Told = RunWithoutReadOverride("--show-errors " + Args);
-  ::chmod(Tree.Path("locked").c_str(), 0755);
+  ::chmod(Tree.Bytes("locked").c_str(), 0755);
   EXPECT_EQ(Quiet.Err, "");
   EXPECT_EQ(Told.Err,
-            "searchfiles-cli: cannot list '" + Tree.Path("locked") + "': Permission denied\n");
+            "searchfiles-cli: cannot list '" + Tree.Bytes("locked") + "': Permission denied\n");
   // The exit status is that of the search: something was found.
   EXPECT_EQ(Quiet.ExitCode, 0);
   EXPECT_EQ(Told.ExitCode, 0);
@@ -508,39 +508,39 @@ bool RunWithMountedTmpfs(const std::string& Mount, const std::string& Args, TCli
 
 TEST(PosixCliRunTest, OneFileSystemListsAMountPointButDoesNotEnterIt) {
   TTempTree Tree;
-  Tree.AddFile("a/hit");
-  Tree.AddFolder("mnt");
-  Tree.AddFile("z/hit");
-  const std::string Root = std::string(1, '\'').append(Tree.RootText()).append("'");
+  Tree.File("a/hit");
+  Tree.Folder("mnt");
+  Tree.File("z/hit");
+  const std::string Root = std::string(1, '\'').append(Tree.Bytes()).append("'");
   for (const char* Threads : {"-j1", "-j4", ""}) {
     SCOPED_TRACE(Threads);
     TCliRun Whole, Kept;
-    if (!RunWithMountedTmpfs(Tree.Path("mnt"),
+    if (!RunWithMountedTmpfs(Tree.Bytes("mnt"),
                              std::string(Threads) + " -n hit,mnt --no-progress " + Root, Whole))
       GTEST_SKIP() << "no mount namespace here (unshare -rm fails): -x is not tested";
     ASSERT_TRUE(RunWithMountedTmpfs(
-        Tree.Path("mnt"), std::string(Threads) + " -x -n hit,mnt --no-progress " + Root, Kept));
+        Tree.Bytes("mnt"), std::string(Threads) + " -x -n hit,mnt --no-progress " + Root, Kept));
     // The search without -x sees the tmpfs: the mount was made.
     EXPECT_EQ(SortedCopy(SplitRecords(Whole.Out)),
-              SortedCopy({Tree.Path("a/hit"), Tree.Path("mnt"), Tree.Path("mnt/hit"),
-                          Tree.Path("mnt/sub/hit"), Tree.Path("z/hit")}));
+              SortedCopy({Tree.Bytes("a/hit"), Tree.Bytes("mnt"), Tree.Bytes("mnt/hit"),
+                          Tree.Bytes("mnt/sub/hit"), Tree.Bytes("z/hit")}));
     EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
-              SortedCopy({Tree.Path("a/hit"), Tree.Path("mnt"), Tree.Path("z/hit")}));
+              SortedCopy({Tree.Bytes("a/hit"), Tree.Bytes("mnt"), Tree.Bytes("z/hit")}));
     EXPECT_EQ(Kept.ExitCode, 0);
     // A root on the other file system is searched on its own one.
     ASSERT_TRUE(RunWithMountedTmpfs(
-        Tree.Path("mnt"),
-        std::string(Threads) + " -x -n hit --no-progress '" + Tree.Path("mnt") + "'", Kept));
+        Tree.Bytes("mnt"),
+        std::string(Threads) + " -x -n hit --no-progress '" + Tree.Bytes("mnt") + "'", Kept));
     EXPECT_EQ(SortedCopy(SplitRecords(Kept.Out)),
-              SortedCopy({Tree.Path("mnt/hit"), Tree.Path("mnt/sub/hit")}));
+              SortedCopy({Tree.Bytes("mnt/hit"), Tree.Bytes("mnt/sub/hit")}));
   }
 }
 
 // A name that looks like a pattern and found nothing gets one note, on a terminal only.
 TEST(PosixCliRunTest, ANameLikeAPatternThatFoundNothingGetsANoteOnATerminal) {
   TTempTree Tree;
-  Tree.AddFile("a/readme.txt");
-  Tree.AddFile("b/x*");
+  Tree.File("a/readme.txt");
+  Tree.File("b/x*");
   struct TCase {
     std::vector<std::string> Args;
     std::string Named;  // the name the note names; empty: no note
@@ -556,7 +556,7 @@ TEST(PosixCliRunTest, ANameLikeAPatternThatFoundNothingGetsANoteOnATerminal) {
   for (const TCase& Case : Cases) {
     std::vector<std::string> Args = Case.Args;
     Args.insert(Args.begin(), "--no-progress");
-    Args.push_back(Tree.RootText());
+    Args.push_back(Tree.Bytes());
     SCOPED_TRACE(Args[2]);
     TCliRun Run;
     const std::string Screen = RunWithTerminal(Args, Run);

@@ -2,55 +2,27 @@
 // (signals) or give it a terminal.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "cli/CliTestHelpers.h"
+#include "support/posixProcess.h"
 
-class TCliProcess {
+// The program with Args after its name, in WorkingFolder (empty: the test's own); the other
+// arguments are TChildProcess's.
+class TCliProcess : public TChildProcess {
  public:
-  // Starts the program with Args after its name. Its standard input gets Input and then its
-  // end, or stays open after Input when KeepInputOpen (until CloseInput or Finish); standard
-  // output and error are pipes, or OutputFd and ErrorFd when those are >= 0 (the caller keeps
-  // and closes its own descriptors). Writing Input waits until the program has read all but
-  // what the pipe holds. IgnoreInterrupt starts it with SIGINT ignored, as a shell starts a
-  // background job of a script.
   TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
               const std::string& WorkingFolder, int ErrorFd = -1, int OutputFd = -1,
-              bool KeepInputOpen = false, bool IgnoreInterrupt = false);
-  // Kills and reaps a program still running.
-  ~TCliProcess();
-  TCliProcess(const TCliProcess&) = delete;
-  TCliProcess& operator=(const TCliProcess&) = delete;
-
-  // Reads standard output until what was read holds Marker, or until its end. What was read
-  // stays part of the output that Finish answers.
-  void ReadOutputUntil(char Marker);
-  void Signal(int Number);
-  // Waits until the program (its main thread) waits in a write to its standard output: the
-  // pipe is full. False when the program ended first, or when the system does not tell
-  // (/proc/PID/syscall cannot be read).
-  bool WaitUntilWaitingToWrite() const;
-  // Waits until no signal Number sent to the program is pending any more: it has been taken (or
-  // discarded, when ignored), or the program has ended. False when the system does not tell
-  // (/proc/PID/status).
-  bool WaitUntilTaken(int Number) const;
-  // The bytes the program has written to its standard output pipe that have not been read.
-  std::size_t OutputWaiting() const;
-  void CloseInput();
-  // True while the program has not ended (it is not reaped).
-  bool IsRunning() const;
-  pid_t Pid() const { return FPid; }
-  // Reads standard output and error to their ends and waits for the program.
-  TCliRun Finish();
+              bool KeepInputOpen = false, bool IgnoreInterrupt = false)
+      : TChildProcess(CliArgv(Args), Input, Options(WorkingFolder, IgnoreInterrupt), ErrorFd,
+                      OutputFd, KeepInputOpen) {}
 
  private:
-  pid_t FPid = -1;
-  int FIn = -1;
-  int FOut = -1;
-  int FErr = -1;
-  TCliRun FRun;
+  static TSpawnOptions Options(const std::string& WorkingFolder, bool IgnoreInterrupt) {
+    TSpawnOptions Result;
+    Result.WorkingFolder = WorkingFolder;
+    Result.IgnoreInterrupt = IgnoreInterrupt;
+    return Result;
+  }
 };

@@ -31,7 +31,7 @@ class CliTextTest : public ::testing::Test {
     }
   }
 
-  std::string Path(std::u8string_view Rel) const { return Tree.Path(Utf8(Rel)); }
+  std::string Path(std::u8string_view Rel) const { return Tree.Bytes(Utf8(Rel)); }
 
   TTempTree Tree;
 };
@@ -51,7 +51,7 @@ TEST_F(CliTextTest, NamesFromTheCommandLineMatchExactly) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Utf8(Case.Names));
-    const TCliRun Run = RunCli({"-n", Utf8(Case.Names), Tree.RootText()});
+    const TCliRun Run = RunCli({"-n", Utf8(Case.Names), Tree.Bytes()});
     EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
     std::vector<std::string> Expected;
     for (std::u8string_view Hit : Case.Hits)
@@ -63,7 +63,7 @@ TEST_F(CliTextTest, NamesFromTheCommandLineMatchExactly) {
 TEST_F(CliTextTest, NamesFileIsReadAsUtf8) {
   const fs::path NamesFile = Tree.Root() / "names.txt";
   std::ofstream(NamesFile, std::ios::binary) << Utf8(u8"m\u00FCller.txt\r\n\u0130\r\n");
-  const TCliRun Run = RunCli({"-f", NamesFile.string(), Tree.RootText()});
+  const TCliRun Run = RunCli({"-f", NamesFile.string(), Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)),
             SortedCopy({Path(u8"\u65E5\u672C/m\u00FCller.txt"), Path(u8"\u0130")}));
@@ -78,12 +78,12 @@ TEST_F(CliTextTest, NameWithoutUtf8FormPrintsAsNoOtherName) {
   if (!CreateDirectoryW(Folder.c_str(), nullptr))
     GTEST_SKIP() << "this file system stores no lone surrogate";
   std::ofstream(fs::path(Folder + L"\\muller.txt")).put('x');
-  const TCliRun Run = RunCli({"-n", "muller.txt", Tree.RootText()});
+  const TCliRun Run = RunCli({"-n", "muller.txt", Tree.Bytes()});
   EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
   // U+FFFD, the usual replacement, may be part of a real name; U+0001 is in none.
   EXPECT_EQ(SortedCopy(SplitRecords(Run.Out)),
-            SortedCopy({Tree.Path("muller.txt"), Tree.Path("a\x01"
-                                                           "b\\muller.txt")}));
+            SortedCopy({Tree.Bytes("muller.txt"), Tree.Bytes("a\x01"
+                                                             "b\\muller.txt")}));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "engine/ScriptedScanner.h"
-#include "engine/TempTree.h"
+#include "support/SearchRun.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -23,22 +24,9 @@ using namespace std::chrono_literals;
 
 const WideString Sep(1, PathDelimiter);
 
-// Waits for the worker as the window does: polls the running flag.
-void WaitUntilEnded(TSearchThread& Search) {
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-}
-
 void WaitForHits(TSearchThread& Search, int32_t Count) {
   while (Search.FoundCount() < Count)
     std::this_thread::sleep_for(1ms);
-}
-
-std::vector<TFileFound> Hits(TSearchThread& Search) {
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
 }
 
 std::vector<WideString> FullPaths(TSearchThread& Search) {
@@ -48,15 +36,8 @@ std::vector<WideString> FullPaths(TSearchThread& Search) {
   return Result;
 }
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders) {
-  TSearchThread Search;
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  WaitUntilEnded(Search);
-  return Hits(Search);
-}
-
 TEST(TSearchThread, RefusedStartsRunNothing) {
-  TempTree Tree({"dir/", "dir/x.txt", "file.txt"});
+  TTempTree Tree({"dir/", "dir/x.txt", "file.txt"});
   struct Case {
     const char* Title;
     TStringList Names;
@@ -80,7 +61,7 @@ TEST(TSearchThread, RefusedStartsRunNothing) {
 }
 
 TEST(TSearchThread, DestroyingAnUnstartedOrRefusedSearchRunsNoWalk) {
-  TempTree Tree({"dir/"});
+  TTempTree Tree({"dir/"});
   auto Lister = std::make_unique<TScriptedScanner>();
   TScriptedScanner* Raw = Lister.get();
   {
@@ -92,7 +73,7 @@ TEST(TSearchThread, DestroyingAnUnstartedOrRefusedSearchRunsNoWalk) {
 }
 
 TEST(TSearchThread, StartsOnlyOnce) {
-  TempTree Tree({"x.txt"});
+  TTempTree Tree({"x.txt"});
   TSearchThread Search;
   ASSERT_TRUE(Search.Start({"x.txt"}, {Tree.Narrow()}));
   EXPECT_FALSE(Search.Start({"x.txt"}, {Tree.Narrow()}));
@@ -102,8 +83,8 @@ TEST(TSearchThread, StartsOnlyOnce) {
 }
 
 TEST(TSearchThread, MatchesWholeNamesWithoutRegardToCase) {
-  TempTree Tree({"a/README.TXT", "b/ReadMe.txt", "c/readme.txt.bak", "d/readme.tx", "e/xreadme.txt",
-                 "f/\xC3\x84RGER.txt", "g/\xC3\xA4rger.txt"});
+  TTempTree Tree({"a/README.TXT", "b/ReadMe.txt", "c/readme.txt.bak", "d/readme.tx",
+                  "e/xreadme.txt", "f/\xC3\x84RGER.txt", "g/\xC3\xA4rger.txt"});
   // "ärger.txt" in the narrow text of the system.
   const NarrowString Umlaut = WideToNarrow(u"\u00E4rger.TXT");
   auto Found = SearchTree({"readme.txt", Umlaut}, {Tree.Narrow()});
@@ -123,7 +104,7 @@ TEST(TSearchThread, MatchesWholeNamesWithoutRegardToCase) {
 // The command line's start: a set it filled itself, which the search keeps and builds, and whose
 // lookups answer on the owner's thread while the worker runs.
 TEST(TSearchThread, SearchesTheNamesOfASetOfTheCallers) {
-  TempTree Tree({"a/README.TXT", "b/readme.txt", "c/other.txt", "d/\xC3\x84RGER.txt"});
+  TTempTree Tree({"a/README.TXT", "b/readme.txt", "c/other.txt", "d/\xC3\x84RGER.txt"});
   TNameSet Names;
   Names.AddNarrow("readme.txt");
   Names.Add(u"\u00E4rger.TXT");
@@ -148,7 +129,7 @@ TEST(TSearchThread, SearchesTheNamesOfASetOfTheCallers) {
 }
 
 TEST(TSearchThread, ANameSetIsRefusedWhenEmptyOrWithoutFolder) {
-  TempTree Tree({"x.txt"});
+  TTempTree Tree({"x.txt"});
   TSearchThread Search;
   EXPECT_FALSE(Search.Start(TNameSet(), {Tree.Narrow()}));
   TNameSet Names;
@@ -164,7 +145,7 @@ TEST(TSearchThread, ANameSetIsRefusedWhenEmptyOrWithoutFolder) {
 }
 
 TEST(TSearchThread, RecordsCarryTheEntrysData) {
-  TempTree Tree({"sub/"});
+  TTempTree Tree({"sub/"});
   Tree.Add("sub/hit.txt", "12345");
   auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()});
   ASSERT_EQ(Found.size(), 1u);
@@ -177,7 +158,7 @@ TEST(TSearchThread, RecordsCarryTheEntrysData) {
 }
 
 TEST(TSearchThread, FoldersAreHitsAndAreWalkedToo) {
-  TempTree Tree({"docs/docs/docs.txt", "other/docs/"});
+  TTempTree Tree({"docs/docs/docs.txt", "other/docs/"});
   auto Found = SearchTree({"docs", "docs.txt"}, {Tree.Narrow("docs"), Tree.Narrow("other")});
   ASSERT_EQ(Found.size(), 3u);
   EXPECT_EQ(Found[0].FullPath, Tree.Wide("docs/docs"));
@@ -189,7 +170,7 @@ TEST(TSearchThread, FoldersAreHitsAndAreWalkedToo) {
 }
 
 TEST(TSearchThread, RootsInListOrderMissingOnesLeftOut) {
-  TempTree Tree({"A/x/hit.txt", "B/hit.txt"});
+  TTempTree Tree({"A/x/hit.txt", "B/hit.txt"});
   auto Found =
       SearchTree({"hit.txt"}, {Tree.Narrow("A"), Tree.Narrow("missing"), Tree.Narrow("B")});
   ASSERT_EQ(Found.size(), 2u);
@@ -200,7 +181,7 @@ TEST(TSearchThread, RootsInListOrderMissingOnesLeftOut) {
 }
 
 TEST(TSearchThread, RootTextWithAndWithoutTrailingSeparator) {
-  TempTree Tree({"hit.txt", "sub/hit.txt"});
+  TTempTree Tree({"hit.txt", "sub/hit.txt"});
   const NarrowString Plain = Tree.Narrow();
   const NarrowString Trailing = WideToNarrow(Tree.Wide() + Sep);
   auto Found = SearchTree({"hit.txt"}, {Plain, Trailing});
@@ -215,7 +196,7 @@ TEST(TSearchThread, RootTextWithAndWithoutTrailingSeparator) {
 }
 
 TEST(TSearchThread, EachMentionOfAFolderIsWalked) {
-  TempTree Tree({"sub/hit.txt"});
+  TTempTree Tree({"sub/hit.txt"});
   auto Found = SearchTree({"hit.txt"}, {Tree.Narrow(), Tree.Narrow(), Tree.Narrow("sub")});
   ASSERT_EQ(Found.size(), 3u);
   for (const TFileFound& Hit : Found)
@@ -224,13 +205,13 @@ TEST(TSearchThread, EachMentionOfAFolderIsWalked) {
 }
 
 TEST(TSearchThread, HiddenEntriesAreListed) {
-  TempTree Tree({".hidden/.secret.txt"});
+  TTempTree Tree({".hidden/.secret.txt"});
   auto Found = SearchTree({".secret.txt", ".hidden"}, {Tree.Narrow()});
   EXPECT_EQ(Found.size(), 2u);
 }
 
 TEST(TSearchThread, GetFoundOutOfRangeAnswersNone) {
-  TempTree Tree({"x.txt"});
+  TTempTree Tree({"x.txt"});
   TSearchThread Search;
   ASSERT_TRUE(Search.Start({"x.txt"}, {Tree.Narrow()}));
   WaitUntilEnded(Search);
@@ -241,8 +222,8 @@ TEST(TSearchThread, GetFoundOutOfRangeAnswersNone) {
 }
 
 TEST(TSearchThread, ProgressOfAnEndedSearch) {
-  TempTree Flat({"a.txt"});
-  TempTree Deep({"a/", "b/", "c/"});
+  TTempTree Flat({"a.txt"});
+  TTempTree Deep({"a/", "b/", "c/"});
   struct Case {
     const char* Title;
     TStringList Roots;
@@ -264,7 +245,7 @@ TEST(TSearchThread, ProgressOfAnEndedSearch) {
 // --- Scripted lister: the root must exist for Start, its contents come from the script. ---
 
 struct TScripted {
-  TempTree Tree;
+  TTempTree Tree;
   WideString Root = Tree.Wide();
   TScriptedScanner* Lister = nullptr;  // owned by Search
   std::unique_ptr<TSearchThread> Search;

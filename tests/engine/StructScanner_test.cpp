@@ -12,7 +12,7 @@
 #include "engine/ReadAhead.h"
 #include "engine/ScriptedScanner.h"
 #include "engine/SearchThread.h"
-#include "engine/TempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -332,7 +332,7 @@ TEST(TStructScanner, RootTextKeepsItsOwnFormAndPrefixesAddOneSeparator) {
 
 // The platform's lister on a real tree: every entry but "." and "..", folders walked.
 TEST(TStructScanner, WalksARealTree) {
-  TempTree Tree({"a/", "a/b/", "a/b/c.txt", "d.txt", "a/.hidden", "empty/"});
+  TTempTree Tree({"a/", "a/b/", "a/b/c.txt", "d.txt", "a/.hidden", "empty/"});
   TStructScanner Walker;
   Walker.Roots() = {Tree.Narrow()};
   std::map<WideString, std::set<WideString>> Seen;
@@ -359,7 +359,7 @@ TEST(TStructScanner, WalksARealTree) {
 }
 
 TEST(TStructScanner, AFolderThatVanishesBeforeItsVisitYieldsNothing) {
-  TempTree Tree({"gone/", "gone/x.txt", "other.txt"});
+  TTempTree Tree({"gone/", "gone/x.txt", "other.txt"});
   TStructScanner Walker;
   Walker.Roots() = {Tree.Narrow()};
   std::vector<std::pair<WideString, int32_t>> Visits;
@@ -375,7 +375,7 @@ TEST(TStructScanner, AFolderThatVanishesBeforeItsVisitYieldsNothing) {
 }
 
 TEST(TStructScanner, ListerReusesRecordsAndLeavesTheRestAlone) {
-  TempTree Tree({"big/", "big/1", "big/2", "big/3", "small/", "small/only"});
+  TTempTree Tree({"big/", "big/1", "big/2", "big/3", "small/", "small/only"});
   auto Lister = CreateFolderScanner();
   TFileItemList Items;
   int32_t Count = -1;
@@ -393,7 +393,7 @@ TEST(TStructScanner, ListerReusesRecordsAndLeavesTheRestAlone) {
 }
 
 TEST(TStructScanner, ListerReportsFoldersFilesAndSizes) {
-  TempTree Tree({"dir/", "file.bin"});
+  TTempTree Tree({"dir/", "file.bin"});
   Tree.Add("file.bin", std::string(1234, 'x'));
   auto Lister = CreateFolderScanner();
   TFileItemList Items;

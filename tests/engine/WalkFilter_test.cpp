@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "engine/SearchThread.h"
-#include "engine/TempTree.h"
+#include "support/SearchRun.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TWalkFilter MakeFilter(const TFilterCase& Case) {
 
 // The hits' full paths in the order found; Read gets the folders the lister read (listed by
 // the walker or read ahead), when given.
-std::vector<WideString> Search(const TempTree& Tree, const TFilterCase& Case, int Threads,
+std::vector<WideString> Search(const TTempTree& Tree, const TFilterCase& Case, int Threads,
                                std::vector<WideString>* Read = nullptr) {
   auto Log = std::make_shared<TReadLog>();
   TSearchThread Search(std::make_unique<TRecordingLister>(Log));
@@ -91,8 +92,7 @@ std::vector<WideString> Search(const TempTree& Tree, const TFilterCase& Case, in
   Search.SetWalkFilter(MakeFilter(Case));
   Search.SetReportedKinds(Case.Kinds);
   EXPECT_TRUE(Search.Start(TStringList{"hit", "skip"}, TStringList{Tree.Narrow()}));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
+  WaitUntilEnded(Search);
   std::vector<WideString> Found;
   for (int32_t I = 0; I < Search.FoundCount(); ++I)
     Found.push_back(Search.GetFound(I)->FullPath);
@@ -110,7 +110,7 @@ WideString Lower(WideString Text) {
 }
 
 // The names of Path's components below the tree's root: the first is a root's entry (depth 1).
-std::vector<WideString> Components(const TempTree& Tree, const WideString& Path) {
+std::vector<WideString> Components(const TTempTree& Tree, const WideString& Path) {
   WideString Prefix;
   FolderPrefix(Tree.Wide(), Prefix);
   std::vector<WideString> Parts;
@@ -133,7 +133,7 @@ bool ExcludedBy(const TFilterCase& Case, const std::vector<WideString>& Parts) {
 
 // A tree with matches at every depth, in excluded folders, and enough folders that listing
 // threads have a frontier to read ahead.
-void MakeTree(TempTree& Tree) {
+void MakeTree(TTempTree& Tree) {
   for (const char* Path : {"hit", "skip", "a/hit", "a/skip/hit", "a/Skip.txt", "b/c/d/hit",
                            "b/c/hit/hit", "c/SKIP/hit", "c/SKIP/deep/hit/", "node_modules/x/hit",
                            "e/hit/", "e/f/g/h/hit", "e/f/skip/"})
@@ -163,7 +163,7 @@ std::string Describe(const TFilterCase& Case) {
 }
 
 TEST(WalkFilter, HitsAreThoseOfTheWholeWalkLessWhatIsFilteredInTheSameOrder) {
-  TempTree Tree;
+  TTempTree Tree;
   MakeTree(Tree);
   const std::vector<WideString> Whole = Search(Tree, {{}, 0, TReportedKinds::All}, 1);
   ASSERT_GT(Whole.size(), 60u);
@@ -189,7 +189,7 @@ TEST(WalkFilter, HitsAreThoseOfTheWholeWalkLessWhatIsFilteredInTheSameOrder) {
 }
 
 TEST(WalkFilter, WhatIsFilteredOutIsNeverListedNorReadAhead) {
-  TempTree Tree;
+  TTempTree Tree;
   MakeTree(Tree);
   for (const TFilterCase& Case : FilterCases) {
     SCOPED_TRACE(Describe(Case));

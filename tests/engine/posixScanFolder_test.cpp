@@ -17,25 +17,14 @@
 #include <thread>
 
 #include "engine/SearchThread.h"
-#include "engine/TempTree.h"
 #include "platform/FileSystem.h"
+#include "support/SearchRun.h"
+#include "support/TempTree.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
-                                   int Threads = 0) {
-  TSearchThread Search;
-  Search.SetListingThreads(Threads);
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
-}
 
 // A search's hits and the folders it could not list (or left empty by its rules), with their
 // reasons, in walk order.
@@ -50,16 +39,8 @@ TSearchResult SearchWith(std::unique_ptr<TFolderScanner> Lister, const TStringLi
   Search.SetListingThreads(Threads);
   Search.KeepListErrors(true);
   EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  TSearchResult Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.Found.push_back(*Search.GetFound(I));
-  WideString Path;
-  NarrowString Reason;
-  for (int32_t I = 0; Search.GetListError(I, Path, Reason); ++I)
-    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
-  return Result;
+  WaitUntilEnded(Search);
+  return {Hits(Search), ListErrors(Search)};
 }
 
 std::multiset<NarrowString> NarrowPaths(const std::vector<TFileFound>& Found) {
@@ -69,7 +50,7 @@ std::multiset<NarrowString> NarrowPaths(const std::vector<TFileFound>& Found) {
   return Paths;
 }
 
-void Link(const TempTree& Tree, const char* Target, const char* Name) {
+void Link(const TTempTree& Tree, const char* Target, const char* Name) {
   ASSERT_EQ(::symlink(Target, Tree.Narrow(Name).c_str()), 0) << Name;
 }
 
@@ -88,7 +69,7 @@ std::map<WideString, TFileItem> ListCompleted(const WideString& Folder) {
 }
 
 TEST(PosixLister, LinksAreFollowedAndMarked) {
-  TempTree Tree({"dir/inner.txt"});
+  TTempTree Tree({"dir/inner.txt"});
   Tree.Add("file.txt", "12345");
   Link(Tree, "file.txt", "tofile");
   Link(Tree, "dir", "todir");
@@ -124,7 +105,7 @@ TEST(PosixLister, LinksAreFollowedAndMarked) {
 }
 
 TEST(PosixLister, AFolderThatCannotBeListedTellsWhy) {
-  TempTree Tree({"file.txt", "dir/a.txt"});
+  TTempTree Tree({"file.txt", "dir/a.txt"});
   struct Case {
     const char* Relative;
     const char* Reason;  // empty: listed whole
@@ -146,7 +127,7 @@ TEST(PosixLister, AFolderThatCannotBeListedTellsWhy) {
 }
 
 TEST(PosixLister, SizesAreReadForHitsOnly) {
-  TempTree Tree;
+  TTempTree Tree;
   Tree.Add("a.txt", "abc");
   auto Lister = CreateFolderScanner();
   TFileItemList Items;
@@ -161,13 +142,13 @@ TEST(PosixLister, SizesAreReadForHitsOnly) {
 // A link to a folder is a hit in every case; it is walked only when its target lies outside every
 // root, since a target inside one is walked there anyway.
 TEST(PosixSearch, ALinkToAFolderIsWalkedOnlyWhenItsTargetIsOutsideEveryRoot) {
-  TempTree Outside({"elsewhere/far.txt"});
-  TempTree Tree({"dir/inner.txt", "usr/lib/libx.so", "usr/bin/tool", "other/o.txt"});
+  TTempTree Outside({"elsewhere/far.txt"});
+  TTempTree Tree({"dir/inner.txt", "usr/lib/libx.so", "usr/bin/tool", "other/o.txt"});
   Link(Tree, "dir", "todir");                              // to a sibling
   Link(Tree, Outside.Narrow("elsewhere").c_str(), "out");  // out of the tree
   Link(Tree, "usr/lib", "lib");                            // as /lib is to /usr/lib
   Link(Tree, "../usr/bin", "dir/bin");                     // from below, relative
-  TempTree Second({"s.txt"});
+  TTempTree Second({"s.txt"});
   Link(Tree, Second.Narrow().c_str(), "tosecond");  // into another root
   const TStringList Names = {"todir",     "out",     "lib",     "bin",  "tosecond",
                              "inner.txt", "far.txt", "libx.so", "tool", "s.txt"};
@@ -185,7 +166,7 @@ TEST(PosixSearch, ALinkToAFolderIsWalkedOnlyWhenItsTargetIsOutsideEveryRoot) {
 }
 
 TEST(PosixSearch, ARootThatIsALinkKeepsItsTextAndItsTargetCountsAsTheRoot) {
-  TempTree Tree({"dir/inner.txt", "dir/sub/s.txt"});
+  TTempTree Tree({"dir/inner.txt", "dir/sub/s.txt"});
   Link(Tree, "dir", "todir");
   Link(Tree, "sub", "dir/again");  // inside the root's target
   auto Found = SearchTree({"inner.txt", "s.txt", "again"}, {Tree.Narrow("todir")});
@@ -200,7 +181,7 @@ TEST(PosixSearch, ARootThatIsALinkKeepsItsTextAndItsTargetCountsAsTheRoot) {
 }
 
 TEST(PosixSearch, ASelfLoopEnds) {
-  TempTree Tree({"f.txt"});
+  TTempTree Tree({"f.txt"});
   Link(Tree, ".", "loop");
   auto Found = SearchTree({"loop", "f.txt"}, {Tree.Narrow()});
   // A link back to the folder itself is a hit, but it is a loop and never entered.
@@ -215,7 +196,7 @@ TEST(PosixSearch, ASelfLoopEnds) {
 
 TEST(PosixSearch, ALinkToAnAncestorIsNotEntered) {
   // As /proc/self/root is to "/": searching the root must not report every hit twice.
-  TempTree Tree({"f.txt", "a/b/g.txt"});
+  TTempTree Tree({"f.txt", "a/b/g.txt"});
   Link(Tree, Tree.Narrow().c_str(), "a/b/root");
   Link(Tree, "..", "a/b/up");
   auto Found = SearchTree({"f.txt", "g.txt", "root", "up"}, {Tree.Narrow()});
@@ -226,17 +207,17 @@ TEST(PosixSearch, ALinkToAnAncestorIsNotEntered) {
 
 TEST(PosixSearch, AFolderReachedAgainBelowALinkIsNotWalkedAgain) {
   // root/x links to root's parent: below it, root's own folder comes again as a plain folder.
-  TempTree Outer({"root/f.txt"});
+  TTempTree Outer({"root/f.txt"});
   Link(Outer, Outer.Narrow().c_str(), "root/x");
   auto Found = SearchTree({"f.txt"}, {Outer.Narrow("root")});
   EXPECT_EQ(NarrowPaths(Found), (std::multiset<NarrowString>{Outer.Narrow("root/f.txt")}));
 }
 
 TEST(PosixSearch, AMutualLoopOutsideTheRootsEnds) {
-  TempTree Outside({"a/", "b/"});
+  TTempTree Outside({"a/", "b/"});
   Link(Outside, "../b", "a/toB");
   Link(Outside, "../a", "b/toA");
-  TempTree Tree;
+  TTempTree Tree;
   Link(Tree, Outside.Narrow("a").c_str(), "out");
   Link(Tree, ".", "self");  // inside the root: left out without a word
   for (int Threads : {1, 3}) {
@@ -255,8 +236,8 @@ TEST(PosixSearch, AMutualLoopOutsideTheRootsEnds) {
 // Whatever links lead to a folder, it is walked once per mention of a root: two links whose
 // targets nest, and a link into a tree that holds a root.
 TEST(PosixSearch, LinksWhoseTargetsOverlapWalkEachFolderOnce) {
-  TempTree Outside({"out/o/hit", "out/hit", "out/o/deeper/hit"});
-  TempTree Tree({"side/"});
+  TTempTree Outside({"out/o/hit", "out/hit", "out/o/deeper/hit"});
+  TTempTree Tree({"side/"});
   Link(Tree, Outside.Narrow("out").c_str(), "l1");
   Link(Tree, Outside.Narrow("out/o").c_str(), "l2");
   Link(Tree, Outside.Narrow("out/o/deeper").c_str(), "side/l3");
@@ -270,7 +251,7 @@ TEST(PosixSearch, LinksWhoseTargetsOverlapWalkEachFolderOnce) {
   EXPECT_EQ(NarrowPaths(Many.Found), NarrowPaths(One.Found));
 
   // A link to the folder that holds the root: below it the root comes again, and is not walked.
-  TempTree Outer({"root/f.txt", "other/f.txt"});
+  TTempTree Outer({"root/f.txt", "other/f.txt"});
   Link(Outer, Outer.Narrow().c_str(), "root/up");
   auto Up = SearchWith(CreateFolderScanner(), {"f.txt"}, {Outer.Narrow("root")}, 1);
   EXPECT_EQ(NarrowPaths(Up.Found),
@@ -283,7 +264,7 @@ TEST(PosixSearch, LinksWhoseTargetsOverlapWalkEachFolderOnce) {
 TEST(PosixSearch, LinksInProcfsAreListedButNeverWalked) {
   struct statfs Fs;
   if (::statfs("/proc/self", &Fs) != 0) GTEST_SKIP() << "no /proc here";
-  TempTree Tree({"marker.txt"});
+  TTempTree Tree({"marker.txt"});
   Link(Tree, "/proc/self", "proc");
   // passwd lies in /etc: only a walk through /proc/self/root would find it.
   const TStringList Names = {"marker.txt", "cwd", "passwd"};
@@ -304,8 +285,8 @@ TEST(PosixSearch, LinksInProcfsAreListedButNeverWalked) {
 }
 
 TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
-  TempTree Outside({"f.txt"});
-  TempTree Tree({"sub/g.txt"});
+  TTempTree Outside({"f.txt"});
+  TTempTree Tree({"sub/g.txt"});
   Link(Tree, Outside.Narrow().c_str(), "l1");
   Link(Tree, Outside.Narrow().c_str(), "sub/l2");  // the same target: entered once per root
   auto Once = SearchTree({"f.txt", "g.txt"}, {Tree.Narrow()});
@@ -323,8 +304,8 @@ TEST(PosixSearch, TheLinkGuardHoldsPerMentionOfARoot) {
 }
 
 TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
-  TempTree Outside({"inner.txt"});
-  TempTree Tree;
+  TTempTree Outside({"inner.txt"});
+  TTempTree Tree;
   Link(Tree, Outside.Narrow().c_str(), "t1");
   Link(Tree, Outside.Narrow().c_str(), "t2");
   auto Found = SearchTree({"t1", "t2", "inner.txt"}, {Tree.Narrow()});
@@ -335,8 +316,8 @@ TEST(PosixSearch, TwoLinksToOneTargetEnterItOnce) {
 }
 
 TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
-  TempTree Outside({"o/a/hit", "o/b/hit", "p/hit"});
-  TempTree Tree;
+  TTempTree Outside({"o/a/hit", "o/b/hit", "p/hit"});
+  TTempTree Tree;
   for (int I = 0; I < 6; ++I) {
     for (int J = 0; J < 5; ++J) {
       std::string Folder = "d";
@@ -379,8 +360,8 @@ TEST(PosixSearch, ListingAheadFindsTheSameHitsInTheSameOrder) {
 // The walker leaves out subfolders (its filters): a later root that names one of them, a link
 // here, is still walked as a root, following its link, and not taken for that subfolder.
 TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
-  TempTree Outside({"a/hit"});
-  TempTree Tree({"b/hit"});
+  TTempTree Outside({"a/hit"});
+  TTempTree Tree({"b/hit"});
   Link(Tree, Outside.Narrow().c_str(), "skip");
   for (int Threads : {1, 4}) {
     SCOPED_TRACE(Threads);
@@ -394,8 +375,7 @@ TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
       Search.SetWalkFilter(std::move(Filter));
       ASSERT_TRUE(Search.Start(TStringList{"hit", "a"},
                                TStringList{Tree.Narrow(), Tree.Narrow("skip"), Tree.Narrow("b")}));
-      while (Search.IsRunning())
-        std::this_thread::sleep_for(1ms);
+      WaitUntilEnded(Search);
       std::vector<NarrowString> Found;
       for (int32_t I = 0; I < Search.FoundCount(); ++I)
         Found.push_back(WideToNarrow(Search.GetFound(I)->FullPath));
@@ -409,63 +389,11 @@ TEST(PosixSearch, ARootThatIsASubfolderLeftOutIsWalkedAsARoot) {
   }
 }
 
-// Makes Levels nested folders named Name below Root with openat/mkdirat (the path soon passes
-// PATH_MAX) and a file "deep.txt" at the bottom; removes them again on destruction.
-class DeepChain {
- public:
-  DeepChain(const NarrowString& Root, const char* Name, int Levels)
-      : FRoot(Root), FName(Name), FLevels(Levels) {
-    int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int I = 0; I < Levels && Fd >= 0; ++I) {
-      ::mkdirat(Fd, Name, 0755);
-      int Next = ::openat(Fd, Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Next;
-    }
-    if (Fd >= 0) {
-      int File = ::openat(Fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (File >= 0) {
-        FMade = ::write(File, "deep", 4) == 4;
-        ::close(File);
-      }
-      ::close(Fd);
-    }
-  }
-  ~DeepChain() {
-    // Down to the bottom, then up through "..", removing one level at a time.
-    int Fd = ::open(FRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int Depth = 0;
-    while (Fd >= 0 && Depth < FLevels) {
-      int Next = ::openat(Fd, FName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (Next < 0) break;
-      ::close(Fd);
-      Fd = Next;
-      ++Depth;
-    }
-    if (Fd < 0) return;
-    ::unlinkat(Fd, "deep.txt", 0);
-    while (Depth-- > 0) {
-      int Up = ::openat(Fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Up;
-      if (Fd < 0) return;
-      ::unlinkat(Fd, FName, AT_REMOVEDIR);
-    }
-    ::close(Fd);
-  }
-  bool Made() const { return FMade; }
-
- private:
-  NarrowString FRoot;
-  const char* FName;
-  int FLevels;
-  bool FMade = false;
-};
-
 TEST(PosixSearch, AChainDeeperThanPathMaxIsSearchedToItsEnd) {
-  TempTree Tree;
+  TTempTree Tree;
   const int Levels = 3000;
-  DeepChain Chain(Tree.Narrow(), "dd", Levels);
+  TDeepChain Chain(Tree.Narrow(), "dd", Levels);
+  Chain.File("deep.txt", "deep");
   ASSERT_TRUE(Chain.Made());
   auto Found = SearchTree({"deep.txt", "DD"}, {Tree.Narrow()});
   ASSERT_EQ(Found.size(), static_cast<std::size_t>(Levels + 1));
@@ -519,7 +447,7 @@ class TChangingLister final : public TFolderScanner {
 // A link that led outside the roots when its folder was listed is swapped before it is opened:
 // what it leads to then is judged, never what it led to before.
 TEST(PosixSearch, ALinkSwappedBeforeItIsOpenedIsJudgedByWhatItOpens) {
-  TempTree Outer({"root/hit", "elsewhere/far", "side/hit", "other/hit"});
+  TTempTree Outer({"root/hit", "elsewhere/far", "side/hit", "other/hit"});
   const TStringList Roots = {Outer.Narrow("root"), Outer.Narrow("other")};
   struct Case {
     const char* Label;
@@ -565,11 +493,13 @@ TEST(PosixSearch, ALinkSwappedBeforeItIsOpenedIsJudgedByWhatItOpens) {
 // parent reopened by path, and only when that is still the folder listed before: swapping the
 // parent for another folder of the same shape leads nowhere.
 TEST(PosixSearch, AParentReplacedFarUpTheWalkIsNotEnteredAgain) {
-  TempTree Tree({"a/"});
-  TempTree Spare({"evil/c/hit.txt", "evil/z/hit.txt"});  // outside the search
-  const int Levels = 60;                                 // deeper than the descriptors kept open
-  DeepChain First(Tree.Narrow("a"), "c", Levels);
-  DeepChain Second(Tree.Narrow("a"), "z", Levels);
+  TTempTree Tree({"a/"});
+  TTempTree Spare({"evil/c/hit.txt", "evil/z/hit.txt"});  // outside the search
+  const int Levels = 60;                                  // deeper than the descriptors kept open
+  TDeepChain First(Tree.Narrow("a"), "c", Levels);
+  TDeepChain Second(Tree.Narrow("a"), "z", Levels);
+  First.File("deep.txt", "deep");
+  Second.File("deep.txt", "deep");
   ASSERT_TRUE(First.Made() && Second.Made());
   const WideString C = Tree.Wide("a/c"), Z = Tree.Wide("a/z");
   int Entered = 0;
@@ -595,7 +525,7 @@ TEST(PosixSearch, AParentReplacedFarUpTheWalkIsNotEnteredAgain) {
 }
 
 TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {
-  TempTree Tree;
+  TTempTree Tree;
   const NarrowString File = "caf\xE9.txt";      // Latin-1, not UTF-8
   const NarrowString Folder = "\xFF\xFE-\xC3";  // bytes that never start UTF-8, a cut sequence
   ASSERT_TRUE(std::filesystem::create_directory(Tree.Root() / Folder));
@@ -614,7 +544,7 @@ TEST(PosixSearch, NamesThatAreNotValidUtf8AreFoundByTheirBytes) {
 
 TEST(PosixSearch, LettersBeyondTheCodePagesMatchWithoutRegardToCase) {
   // ΣΟΦΊΑ.txt and дом.TXT on disk; σοφία.TXT and ДОМ.txt asked for.
-  TempTree Tree({"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91.txt", "\xD0\xB4\xD0\xBE\xD0\xBC.TXT"});
+  TTempTree Tree({"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91.txt", "\xD0\xB4\xD0\xBE\xD0\xBC.TXT"});
   auto Found =
       SearchTree({"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.TXT", "\xD0\x94\xD0\x9E\xD0\x9C.txt"},
                  {Tree.Narrow()});
@@ -624,7 +554,7 @@ TEST(PosixSearch, LettersBeyondTheCodePagesMatchWithoutRegardToCase) {
 }
 
 TEST(PosixSearch, SizesAboveFourGigabytes) {
-  TempTree Tree({"big.bin"});
+  TTempTree Tree({"big.bin"});
   const int64_t Size = 5LL * 1024 * 1024 * 1024 + 3;
   int Fd = ::open(Tree.Narrow("big.bin").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(Fd, 0);
@@ -637,7 +567,7 @@ TEST(PosixSearch, SizesAboveFourGigabytes) {
 
 TEST(PosixSearch, AnUnreadableFolderYieldsNothing) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions are not enforced for root";
-  TempTree Tree({"locked/hit.txt", "open/hit.txt"});
+  TTempTree Tree({"locked/hit.txt", "open/hit.txt"});
   ASSERT_EQ(::chmod(Tree.Narrow("locked").c_str(), 0), 0);
   auto Found = SearchTree({"hit.txt", "locked"}, {Tree.Narrow()});
   EXPECT_EQ(NarrowPaths(Found),

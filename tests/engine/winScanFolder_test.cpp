@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "engine/SearchThread.h"
-#include "engine/TempTree.h"
 #include "engine/winScanFolder.h"
+#include "support/SearchRun.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ const std::string& LinkKindUnavailable(TLinkKind Kind) {
   const int I = static_cast<int>(Kind);
   if (!Tried[I]) {
     Tried[I] = true;
-    TempTree Scratch({"target/"});
+    TTempTree Scratch({"target/"});
     if (!MakeLink(Kind, Scratch.Path("link"), Scratch.Path("target"), Why[I]) && Why[I].empty())
       Why[I] = "no link was made";
     RemoveTree(Scratch.Root());
@@ -283,15 +284,15 @@ const std::string& LinkKindUnavailable(TLinkKind Kind) {
 
 // The trees of one case: T (a root), O (outside every root) and S (another root, when named).
 // Paths in a case are written "T:a/b"; "T:" is T itself. Removed without following links, before
-// TempTree's own removal, which would follow them.
+// TTempTree's own removal, which would follow them.
 struct TTrees {
-  TempTree T, O, S;
+  TTempTree T, O, S;
   ~TTrees() {
-    for (const TempTree* Tree : {&T, &O, &S})
+    for (const TTempTree* Tree : {&T, &O, &S})
       RemoveTree(Tree->Root());
   }
-  TempTree& Tree(std::string_view Spec) { return Spec[0] == 'O' ? O : Spec[0] == 'S' ? S : T; }
-  const TempTree& Tree(std::string_view Spec) const {
+  TTempTree& Tree(std::string_view Spec) { return Spec[0] == 'O' ? O : Spec[0] == 'S' ? S : T; }
+  const TTempTree& Tree(std::string_view Spec) const {
     return Spec[0] == 'O' ? O : Spec[0] == 'S' ? S : T;
   }
   fs::path Path(std::string_view Spec) const { return Tree(Spec).Path(Spec.substr(2)); }
@@ -409,16 +410,10 @@ TWalkResult Walk(const TStringList& Names, const TStringList& Roots, int Threads
     ADD_FAILURE() << "the search did not start";
     return Result;
   }
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.Hits.push_back(Search.GetFound(I)->FullPath);
-  for (int32_t I = 0; I < Search.ListErrorCount(); ++I) {
-    WideString Path;
-    NarrowString Reason;
-    EXPECT_TRUE(Search.GetListError(I, Path, Reason));
-    Result.Errors.emplace_back(WideToNarrow(Path), Reason);
-  }
+  WaitUntilEnded(Search);
+  for (const TFileFound& Hit : Hits(Search))
+    Result.Hits.push_back(Hit.FullPath);
+  Result.Errors = ListErrors(Search);
   return Result;
 }
 
@@ -519,7 +514,7 @@ TEST(WinLister, FillFileItemCopiesTheFindData) {
 }
 
 TEST(WinLister, HiddenEntriesAreListedWithTheirAttributes) {
-  TempTree Tree({"secret.txt"});
+  TTempTree Tree({"secret.txt"});
   ASSERT_TRUE(::SetFileAttributesW(Tree.Path("secret.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
   TWinFolderScanner Lister;
   TFileItemList Items;
@@ -531,7 +526,7 @@ TEST(WinLister, HiddenEntriesAreListedWithTheirAttributes) {
 }
 
 TEST(WinLister, AFolderThatCannotBeListedTellsWhy) {
-  TempTree Tree({"file.txt", "dir/a.txt", "empty/"});
+  TTempTree Tree({"file.txt", "dir/a.txt", "empty/"});
   struct Case {
     const char* Relative;
     int32_t Count;
@@ -572,9 +567,9 @@ TEST(WinLister, LongPathForm) {
 // text names "dup", so the lister lists "dup." itself. Each file holds its folder's name, so its
 // size tells which folder was listed.
 TEST(WinLister, ReadAheadTakesOnlyTheFolderTheWalkNames) {
-  TempTree Tree;
+  TTempTree Tree;
   struct TRemove {
-    const TempTree& Tree;
+    const TTempTree& Tree;
     ~TRemove() { RemoveTree(Tree.Root()); }
   } Remove{Tree};
   for (const char* Folder : {"dup.", "dup", "dup./inner", "x "}) {
@@ -635,19 +630,6 @@ TEST(WinLister, ReadAheadTakesOnlyTheFolderTheWalkNames) {
 // ---------------------------------------------------------------------------------------------
 // The search
 
-std::vector<TFileFound> SearchTree(const TStringList& Names, const TStringList& Folders,
-                                   int Threads = 1) {
-  TSearchThread Search;
-  Search.SetListingThreads(Threads);
-  EXPECT_TRUE(Search.Start(Names, Folders));
-  while (Search.IsRunning())
-    std::this_thread::sleep_for(1ms);
-  std::vector<TFileFound> Result;
-  for (int32_t I = 0; I < Search.FoundCount(); ++I)
-    Result.push_back(*Search.GetFound(I));
-  return Result;
-}
-
 std::vector<std::pair<WideString, int64_t>> PathsAndSizes(const std::vector<TFileFound>& Found) {
   std::vector<std::pair<WideString, int64_t>> Result;
   for (const TFileFound& Hit : Found)
@@ -659,9 +641,9 @@ std::vector<std::pair<WideString, int64_t>> PathsAndSizes(const std::vector<TFil
 // the code page, "dup." beside "dup", a link out of the root (walked) and one back into it (not
 // walked); the hits, their sizes and their order are those of the one-thread walk.
 TEST(WinSearch, ListingThreadsKeepTheWalkOrder) {
-  TempTree Tree, Outside;
+  TTempTree Tree, Outside;
   struct TRemove {
-    const TempTree& Tree;
+    const TTempTree& Tree;
     ~TRemove() { RemoveTree(Tree.Root()); }
   } Remove{Tree}, RemoveOutside{Outside};
   const char* const Level[] = {
@@ -702,8 +684,8 @@ TEST(WinSearch, ListingThreadsKeepTheWalkOrder) {
 }
 
 TEST(WinSearch, FoldersOutsideTheCodePageAreWalked) {
-  TempTree Tree({"\xCE\xB1\xCE\xB2/hit.txt", "\xE6\x96\x87/"});  // αβ\hit.txt and 文
-  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()});
+  TTempTree Tree({"\xCE\xB1\xCE\xB2/hit.txt", "\xE6\x96\x87/"});  // αβ\hit.txt and 文
+  auto Found = SearchTree({"hit.txt"}, {Tree.Narrow()}, 1);
   ASSERT_EQ(Found.size(), 1u);
   EXPECT_EQ(Found[0].FullPath, Tree.Wide("\xCE\xB1\xCE\xB2/hit.txt"));
   EXPECT_EQ(Found[0].Folder(), Tree.Wide("\xCE\xB1\xCE\xB2"));
@@ -712,9 +694,9 @@ TEST(WinSearch, FoldersOutsideTheCodePageAreWalked) {
 // "dup." and "x " are other folders than "dup" and "x", which a path without the "\\?\" prefix
 // would name; each file holds its own path, so each hit's size tells which file was listed.
 TEST(WinSearch, NamesEndingInADotOrABlankAndPathsPastMaxPathAreTheirOwn) {
-  TempTree Tree;
+  TTempTree Tree;
   struct TRemove {
-    const TempTree& Tree;
+    const TTempTree& Tree;
     ~TRemove() { RemoveTree(Tree.Root()); }
   } Remove{Tree};
   std::vector<std::string> Folders = {"dup.", "dup", "x ", "x"};
@@ -729,7 +711,7 @@ TEST(WinSearch, NamesEndingInADotOrABlankAndPathsPastMaxPathAreTheirOwn) {
     MakeFile(Tree.Path(File), File);
     Expected.emplace(Tree.Wide(File), static_cast<int64_t>(File.size()));
   }
-  auto Found = SearchTree({"hit"}, {Tree.Narrow()});
+  auto Found = SearchTree({"hit"}, {Tree.Narrow()}, 1);
   std::multiset<std::pair<WideString, int64_t>> Hits;
   for (const TFileFound& Hit : Found) {
     Hits.emplace(Hit.FullPath, Hit.Size);

@@ -1,10 +1,10 @@
 #include "fuse/FuseTestHelpers.h"
 
+#include "support/posixProcess.h"
+
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,102 +24,7 @@ constexpr int MountSeconds = 30;
 constexpr int ExitSeconds = 30;
 constexpr std::chrono::milliseconds PollStep{10};
 
-int ExitCodeOf(int Status) {
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-}
-
-// Starts Argv with standard input from /dev/null and the given output descriptors. The child
-// gets SIGTERM when the test ends, however it ends: nothing started here outlives it (for
-// passthrough_fs, SIGTERM means unmount and exit).
-pid_t Spawn(const std::vector<std::string>& Argv, int OutFd, int ErrFd) {
-  std::vector<std::string> Args = Argv;
-  std::vector<char*> Pointers;
-  for (std::string& Arg : Args)
-    Pointers.push_back(Arg.data());
-  Pointers.push_back(nullptr);
-  const pid_t Parent = ::getpid();
-  // Only async-signal-safe calls after fork.
-  const pid_t Pid = ::fork();
-  if (Pid < 0) throw std::runtime_error("fork failed");
-  if (Pid == 0) {
-    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != Parent) _exit(127);
-    const int Null = ::open("/dev/null", O_RDONLY);
-    if (Null < 0 || ::dup2(Null, 0) < 0 || ::dup2(OutFd, 1) < 0 || ::dup2(ErrFd, 2) < 0) _exit(127);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execvp(Pointers[0], Pointers.data());
-    _exit(127);
-  }
-  return Pid;
-}
-
-bool ReadSome(int Fd, std::string& Into) {
-  char Buffer[65536];
-  for (;;) {
-    const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got <= 0) return false;
-    Into.append(Buffer, static_cast<std::size_t>(Got));
-    return true;
-  }
-}
-
 }  // namespace
-
-TProgramRun RunProgram(const std::vector<std::string>& Argv) {
-  int Out[2], Err[2];
-  if (::pipe2(Out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (::pipe2(Err, O_CLOEXEC) != 0) {
-    ::close(Out[0]);
-    ::close(Out[1]);
-    throw std::runtime_error("pipe failed");
-  }
-  ::signal(SIGPIPE, SIG_IGN);
-  pid_t Pid = -1;
-  try {
-    Pid = Spawn(Argv, Out[1], Err[1]);
-  } catch (...) {
-    for (int Fd : {Out[0], Out[1], Err[0], Err[1]})
-      ::close(Fd);
-    throw;
-  }
-  ::close(Out[1]);
-  ::close(Err[1]);
-  TProgramRun Run;
-  int Open[2] = {Out[0], Err[0]};
-  std::string* Into[2] = {&Run.Out, &Run.Err};
-  while (Open[0] >= 0 || Open[1] >= 0) {
-    pollfd Fds[2] = {{Open[0], POLLIN, 0}, {Open[1], POLLIN, 0}};  // a negative fd is skipped
-    if (::poll(Fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int I = 0; I < 2; ++I) {
-      if (Fds[I].revents == 0 || ReadSome(Open[I], *Into[I])) continue;
-      ::close(Open[I]);
-      Open[I] = -1;
-    }
-  }
-  for (int Fd : Open) {
-    if (Fd >= 0) ::close(Fd);
-  }
-  int Status = 0;
-  while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-  }
-  Run.ExitCode = ExitCodeOf(Status);
-  return Run;
-}
-
-std::vector<std::string> SplitRecords(const std::string& Out, char End) {
-  std::vector<std::string> Records;
-  std::size_t Start = 0;
-  while (Start < Out.size()) {
-    std::size_t Stop = Out.find(End, Start);
-    if (Stop == std::string::npos) Stop = Out.size();
-    Records.push_back(Out.substr(Start, Stop - Start));
-    Start = Stop + 1;
-  }
-  return Records;
-}
 
 std::string FuseUnavailableReason() {
   const int Fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
@@ -130,17 +35,6 @@ std::string FuseUnavailableReason() {
     if (!Folder.empty() && ::access((Folder + "/fusermount3").c_str(), X_OK) == 0) return {};
   }
   return "fusermount3 is not in PATH";
-}
-
-TTempFolder::TTempFolder() {
-  std::string Template = (fs::temp_directory_path() / "sf-fuse-test-XXXXXX").string();
-  if (::mkdtemp(Template.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-  FPath = Template;
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code Ignored;
-  fs::remove_all(FPath, Ignored);
 }
 
 TFuseMount::TFuseMount(const std::string& Source, const std::string& MountPoint,
@@ -154,7 +48,9 @@ TFuseMount::TFuseMount(const std::string& Source, const std::string& MountPoint,
   Argv.insert(Argv.end(), Options.begin(), Options.end());
   Argv.push_back(Source);
   Argv.push_back(MountPoint);
-  FPid = Spawn(Argv, FLog, FLog);
+  TSpawnOptions Spawn;
+  Spawn.EndWithTest = true;
+  FPid = SpawnProcess(Argv, -1, FLog, FLog, Spawn);
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(MountSeconds);
   for (;;) {
     int Status = 0;

@@ -1,5 +1,5 @@
-// Helpers of the tests on FUSE views: programs run as processes with their output captured, a
-// temp folder, and a mount of passthrough_fs that never outlives the test.
+// Helpers of the tests on FUSE views: whether a view can be mounted here, and a mount of
+// passthrough_fs that never outlives the test.
 #pragma once
 
 #include <sys/types.h>
@@ -8,36 +8,11 @@
 #include <string>
 #include <vector>
 
-struct TProgramRun {
-  int ExitCode = -1;  // killed by a signal: 128 + its number
-  std::string Out;
-  std::string Err;
-};
-
-// Runs Argv[0] (looked up in PATH when it holds no '/') with the rest of Argv, its standard
-// input empty, and waits for it to end. A program that cannot be started exits with 127.
-TProgramRun RunProgram(const std::vector<std::string>& Argv);
-
-// The records of an output, each ended by End (the last End optional).
-std::vector<std::string> SplitRecords(const std::string& Out, char End);
+#include "support/Process.h"
 
 // Why no FUSE view can be mounted here, or empty when one can: /dev/fuse cannot be opened, or
 // fusermount3 (which unmounts) is not in PATH.
 std::string FuseUnavailableReason();
-
-// A new folder under the system's temp folder, removed with everything in it at the end.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return FPath; }
-
- private:
-  std::filesystem::path FPath;
-};
 
 // passthrough_fs serving Source at MountPoint (an empty folder), with Options before the two
 // folders. The constructor returns once the view is mounted, or once it is known that it will

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuse/FuseTestHelpers.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -194,9 +195,9 @@ class FuseWalkTest : public testing::TestWithParam<TInodes> {
 };
 
 TEST_P(FuseWalkTest, TreeGivesTheHitsOfFind) {
-  TTempFolder Temp;
-  const fs::path Source = Temp.Path() / "source";
-  const std::string MountPoint = (Temp.Path() / "view").string();
+  TTempTree Temp;
+  const fs::path Source = Temp.Root() / "source";
+  const std::string MountPoint = (Temp.Root() / "view").string();
   MakeTree(Source);
   fs::create_directory(MountPoint);
   TFuseMount Mount(Source.string(), MountPoint, MountOptions());
@@ -214,8 +215,8 @@ TEST_P(FuseWalkTest, TreeGivesTheHitsOfFind) {
 TEST_P(FuseWalkTest, SystemDocumentationGivesTheHitsOfFind) {
   const std::string Source = "/usr/share/doc";
   if (!fs::is_directory(Source)) GTEST_SKIP() << Source << " does not exist";
-  TTempFolder Temp;
-  const std::string MountPoint = (Temp.Path() / "view").string();
+  TTempTree Temp;
+  const std::string MountPoint = (Temp.Root() / "view").string();
   fs::create_directory(MountPoint);
   TFuseMount Mount(Source, MountPoint, MountOptions());
   if (Mount.Refused()) GTEST_SKIP() << Mount.Problem();

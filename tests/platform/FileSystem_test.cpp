@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/TempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 
 TEST(FileSystem, ExistenceTests) {
-  TempTree Tree({"dir/", "file.txt"});
+  TTempTree Tree({"dir/", "file.txt"});
   struct Case {
     const char* Relative;
     bool Folder;
@@ -29,7 +29,7 @@ TEST(FileSystem, ExistenceTests) {
 }
 
 TEST(FileSystem, EntryKinds) {
-  TempTree Tree({"dir/", "dotted.d/", "file.txt", "plain"});
+  TTempTree Tree({"dir/", "dotted.d/", "file.txt", "plain"});
   const struct {
     const char* Relative;
     TEntryKind Kind;
@@ -46,7 +46,7 @@ TEST(FileSystem, EntryKinds) {
 }
 
 TEST(FileSystem, WideTestsTakeNamesOutsideTheNarrowCodePage) {
-  TempTree Tree({"\xCE\xB1\xCE\xB2/", "\xE6\x96\x87.txt"});  // αβ/ and 文.txt
+  TTempTree Tree({"\xCE\xB1\xCE\xB2/", "\xE6\x96\x87.txt"});  // αβ/ and 文.txt
   EXPECT_TRUE(FolderExistsWide(Tree.Wide("\xCE\xB1\xCE\xB2")));
   EXPECT_TRUE(FileExistsWide(Tree.Wide("\xE6\x96\x87.txt")));
   EXPECT_FALSE(FileExistsWide(Tree.Wide("\xE6\x96\x87.tx")));

@@ -11,14 +11,14 @@
 
 #include <climits>
 
-#include "engine/TempTree.h"
 #include "platform/FileSystem.h"
 #include "platform/posixPath.h"
+#include "support/TempTree.h"
 
 namespace {
 
 TEST(PosixFileSystem, LinksAreFollowed) {
-  TempTree Tree({"dir/", "file.txt"});
+  TTempTree Tree({"dir/", "file.txt"});
   ASSERT_EQ(::symlink("dir", Tree.Narrow("todir").c_str()), 0);
   ASSERT_EQ(::symlink("file.txt", Tree.Narrow("tofile").c_str()), 0);
   ASSERT_EQ(::symlink("missing", Tree.Narrow("broken").c_str()), 0);
@@ -30,7 +30,7 @@ TEST(PosixFileSystem, LinksAreFollowed) {
 }
 
 TEST(PosixFileSystem, EntryKindsOfSpecialFilesFollowLinks) {
-  TempTree Tree({"dir/", "file.txt"});
+  TTempTree Tree({"dir/", "file.txt"});
   ASSERT_EQ(::mkfifo(Tree.Narrow("pipe").c_str(), 0600), 0);
   sockaddr_un Address{};
   Address.sun_family = AF_UNIX;
@@ -61,7 +61,7 @@ TEST(PosixFileSystem, EntryKindsOfSpecialFilesFollowLinks) {
 }
 
 TEST(PosixFileSystem, PathsLongerThanPathMax) {
-  TempTree Tree;
+  TTempTree Tree;
   // 200 levels of a 50-byte name: about 10 KB of path.
   const std::string Name(50, 'n');
   int Fd = ::open(Tree.Narrow().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

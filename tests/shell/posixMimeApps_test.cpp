@@ -115,9 +115,9 @@ const THandlerCase HandlerCases[] = {
 
 TMimeAppDirs FixtureDirs(const TTempTree& Tree) {
   TMimeAppDirs Dirs;
-  Dirs.ListFolders = {Tree.Path("config"), Tree.Path("user/applications"),
-                      Tree.Path("system/applications")};
-  Dirs.ApplicationFolders = {Tree.Path("user/applications"), Tree.Path("system/applications")};
+  Dirs.ListFolders = {Tree.Narrow("config"), Tree.Narrow("user/applications"),
+                      Tree.Narrow("system/applications")};
+  Dirs.ApplicationFolders = {Tree.Narrow("user/applications"), Tree.Narrow("system/applications")};
   Dirs.Desktops = {"test"};
   return Dirs;
 }

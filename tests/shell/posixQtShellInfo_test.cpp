@@ -27,6 +27,7 @@
 #include "posixTestHelpers.h"
 #include "shell/posixMimeApps.h"
 #include "shell/sysShellUtils.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(MimeShellInfo, DescribesRealFiles) {
   Tree.Folder("dotted.txt");
   Tree.Link("link to folder", "folder");
   // A FIFO must be named, not opened: opening it would wait for a writer.
-  ASSERT_EQ(mkfifo(Tree.Path("pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(Tree.Narrow("pipe.txt").c_str(), 0600), 0);
   struct TCase {
     std::string Path;
     std::u16string Expected;
@@ -62,11 +63,11 @@ TEST(MimeShellInfo, DescribesRealFiles) {
   ASSERT_NE(Info, nullptr);
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Path);
-    EXPECT_EQ(Info->GetTypeName(W(Tree.Path(Case.Path))), Case.Expected)
-        << WideToNarrow(Info->GetTypeName(W(Tree.Path(Case.Path))));
+    EXPECT_EQ(Info->GetTypeName(W(Tree.Narrow(Case.Path))), Case.Expected)
+        << WideToNarrow(Info->GetTypeName(W(Tree.Narrow(Case.Path))));
   }
   // A path that names nothing is described by its name alone.
-  EXPECT_EQ(Info->GetTypeName(W(Tree.Path("gone.txt"))), u"plain text document");
+  EXPECT_EQ(Info->GetTypeName(W(Tree.Narrow("gone.txt"))), u"plain text document");
 }
 
 // Through the cache: a folder does not decide for files without an extension, which the
@@ -99,7 +100,7 @@ TEST(MimeShellInfo, FeedsTheCache) {
 TEST(MimeShellInfo, TypesByTheKindTheListingTold) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  const WideString Gone = W(Tree.Path("locked/sub"));  // names nothing here
+  const WideString Gone = W(Tree.Narrow("locked/sub"));  // names nothing here
   struct Case {
     TEntryKind Kind;
     const char16_t* Expected;
@@ -125,7 +126,7 @@ TEST(MimeShellInfo, TypesByTheKindTheListingTold) {
 TEST(MimeShellInfo, DescribesEntriesDeeperThanPathMax) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  TDeepChain Chain(Tree.Root(), std::string(60, 'd'), 80);
+  TDeepChain Chain(Tree.Narrow(), std::string(60, 'd'), 80);
   ASSERT_GT(Chain.Bottom().size(), static_cast<std::size_t>(PATH_MAX));
   Chain.Folder("sub");
   Chain.File("notes.txt", "Some plain text.\n");
@@ -305,7 +306,7 @@ class TOpenWatch {
 TEST(MimeShellInfo, NeverOpensWhatReplacedTheCheckedFile) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  const std::string Pipe = Tree.Path("pipe");
+  const std::string Pipe = Tree.Narrow("pipe");
   ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
   const std::string Path = Tree.File("path", "Plain text, read for its type.\n");
   const std::string Other = Tree.Link("other", "pipe");
@@ -356,7 +357,7 @@ TEST(MimeShellInfo, NeverOpensWhatReplacedTheCheckedFile) {
 TEST(MimeShellInfo, ReadsNoContentWithoutProc) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TTempTree Tree;
-  const std::string Pipe = Tree.Path("pipe");
+  const std::string Pipe = Tree.Narrow("pipe");
   ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
   const std::string Text = Tree.File("no extension", "Plain text, told by its content.\n");
   const std::string Named = Tree.File("notes.txt", "Plain text, told by its name.\n");

@@ -12,6 +12,7 @@
 #include "RecordingShellInfo.h"
 #include "posixTestHelpers.h"
 #include "shell/sysShellUtils.h"
+#include "support/posixDeepChain.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ TEST(SystemShellInfo, TellsFoldersFromFiles) {
   Tree.File("plain", "text\n");
   const std::unique_ptr<TSystemShellInfo> Info = CreateSystemShellInfo();
   ASSERT_NE(Info, nullptr);
-  const WideString Folder = Info->GetTypeName(NarrowToWide(Tree.Path("folder.d")));
+  const WideString Folder = Info->GetTypeName(NarrowToWide(Tree.Narrow("folder.d")));
   EXPECT_FALSE(Folder.empty());
-  EXPECT_EQ(Info->GetTypeName(NarrowToWide(Tree.Path("link"))), Folder);
-  EXPECT_EQ(Info->GetTypeName(NarrowToWide(Tree.Path("folder.d/"))), Folder);
-  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Path("file.d"))), Folder);
-  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Path("plain"))), Folder);
-  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Path("missing"))), Folder);
+  EXPECT_EQ(Info->GetTypeName(NarrowToWide(Tree.Narrow("link"))), Folder);
+  EXPECT_EQ(Info->GetTypeName(NarrowToWide(Tree.Narrow("folder.d/"))), Folder);
+  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Narrow("file.d"))), Folder);
+  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Narrow("plain"))), Folder);
+  EXPECT_NE(Info->GetTypeName(NarrowToWide(Tree.Narrow("missing"))), Folder);
 }
 
 // Makes a listening-free Unix socket at Path: an entry of type socket that stays after close.
@@ -48,10 +49,10 @@ void MakeSocket(const std::string& Path) {
 // and from each other (a file "fifo" keyed by its whole name too); links are followed.
 TEST(ShellUtilsOnPosix, KeysSpecialFilesByKind) {
   TTempTree Tree;
-  ASSERT_EQ(mkfifo(Tree.Path("pipe").c_str(), 0600), 0);
-  ASSERT_EQ(mkfifo(Tree.Path("pipe.txt").c_str(), 0600), 0);
-  MakeSocket(Tree.Path("sock"));
-  MakeSocket(Tree.Path("sock.txt"));
+  ASSERT_EQ(mkfifo(Tree.Narrow("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(Tree.Narrow("pipe.txt").c_str(), 0600), 0);
+  MakeSocket(Tree.Narrow("sock"));
+  MakeSocket(Tree.Narrow("sock.txt"));
   Tree.Link("null", "/dev/null");
   Tree.Link("zero.txt", "/dev/zero");
   Tree.Link("link to pipe", "pipe");
@@ -68,19 +69,19 @@ TEST(ShellUtilsOnPosix, KeysSpecialFilesByKind) {
   Info->NamePatterns = {u"fifo"};
   Utils.ShellInfo = std::move(Info);
   for (std::size_t I = 0; I < std::size(Paths); ++I)
-    EXPECT_EQ(Utils.GetTypeName(NarrowToWide(Tree.Path(Paths[I]))),
-              RecordedAnswer(NarrowToWide(Tree.Path(DecidedBy[I]))))
+    EXPECT_EQ(Utils.GetTypeName(NarrowToWide(Tree.Narrow(Paths[I]))),
+              RecordedAnswer(NarrowToWide(Tree.Narrow(DecidedBy[I]))))
         << Paths[I];
   std::vector<WideString> Expected;
   for (const std::string& Path : Asked)
-    Expected.push_back(NarrowToWide(Tree.Path(Path)));
+    Expected.push_back(NarrowToWide(Tree.Narrow(Path)));
   EXPECT_EQ(Recorded, Expected);
 }
 
 // Deeper than PATH_MAX the kind is told as anywhere else: a folder and a file get their own keys.
 TEST(ShellUtilsOnPosix, TellsKindsDeeperThanPathMax) {
   TTempTree Tree;
-  TDeepChain Chain(Tree.Root(), std::string(60, 'd'), 80);
+  TDeepChain Chain(Tree.Narrow(), std::string(60, 'd'), 80);
   ASSERT_GT(Chain.Bottom().size(), static_cast<std::size_t>(PATH_MAX));
   const WideString Folder = NarrowToWide(Chain.Folder("sub"));
   const WideString File = NarrowToWide(Chain.File("README", "text\n"));
@@ -92,7 +93,7 @@ TEST(ShellUtilsOnPosix, TellsKindsDeeperThanPathMax) {
   Utils.GetTypeName(NarrowToWide(Tree.Folder("near")));
   Utils.GetTypeName(Folder);
   Utils.GetTypeName(File);
-  EXPECT_EQ(Recorded, (std::vector<WideString>{NarrowToWide(Tree.Path("near")), File}));
+  EXPECT_EQ(Recorded, (std::vector<WideString>{NarrowToWide(Tree.Narrow("near")), File}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Fixtures for the POSIX shell tests: a real folder tree made in a temp folder for one test and
-// removed with it, a scoped environment variable, and small file-system probes on exact bytes.
+// Fixtures for the POSIX shell tests: the shared temp tree, a scoped environment variable, and
+// small file-system probes on exact bytes.
 // Header-only, as the helper sources of this folder are built for every platform.
 #pragma once
 
@@ -20,70 +20,7 @@
 
 #include <gtest/gtest.h>
 
-// A new empty folder below $TMPDIR (or /tmp), removed with its contents on destruction. Paths
-// are narrow byte strings; Path("a/b") joins with '/'.
-class TTempTree {
- public:
-  TTempTree() {
-    const char* Base = std::getenv("TMPDIR");
-    std::string Template =
-        std::string(Base != nullptr && Base[0] == '/' ? Base : "/tmp") + "/sf-shell-XXXXXX";
-    if (mkdtemp(Template.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << Template;
-      return;
-    }
-    // The folder's real path, as the trash records it.
-    char* Real = realpath(Template.c_str(), nullptr);
-    FRoot = Real != nullptr ? Real : Template;
-    std::free(Real);
-  }
-  ~TTempTree() {
-    std::error_code Error;
-    // Give back the rights that a test took away, so that everything can be removed.
-    for (auto It = std::filesystem::recursive_directory_iterator(
-             FRoot, std::filesystem::directory_options::skip_permission_denied, Error);
-         !Error && It != std::filesystem::recursive_directory_iterator(); It.increment(Error)) {
-      if (It->is_directory(Error) && !It->is_symlink(Error)) chmod(It->path().c_str(), 0700);
-    }
-    std::filesystem::remove_all(FRoot, Error);
-  }
-  TTempTree(const TTempTree&) = delete;
-  TTempTree& operator=(const TTempTree&) = delete;
-
-  const std::string& Root() const { return FRoot; }
-  std::string Path(const std::string& Relative) const { return FRoot + "/" + Relative; }
-
-  // Makes a file with Content, and its missing parent folders.
-  std::string File(const std::string& Relative, const std::string& Content = "content") const {
-    const std::string Full = Path(Relative);
-    MakeParents(Full);
-    std::ofstream Out(Full, std::ios::binary);
-    Out << Content;
-    EXPECT_TRUE(Out.good()) << "cannot write " << Full;
-    return Full;
-  }
-  std::string Folder(const std::string& Relative) const {
-    const std::string Full = Path(Relative);
-    std::error_code Error;
-    std::filesystem::create_directories(Full, Error);
-    EXPECT_FALSE(Error) << "cannot make " << Full;
-    return Full;
-  }
-  std::string Link(const std::string& Relative, const std::string& Target) const {
-    const std::string Full = Path(Relative);
-    MakeParents(Full);
-    EXPECT_EQ(symlink(Target.c_str(), Full.c_str()), 0) << "cannot link " << Full;
-    return Full;
-  }
-
- private:
-  static void MakeParents(const std::string& Full) {
-    std::error_code Error;
-    std::filesystem::create_directories(std::filesystem::path(Full).parent_path(), Error);
-  }
-
-  std::string FRoot;
-};
+#include "support/TempTree.h"
 
 // Sets (or, with no value, unsets) an environment variable for the scope's lifetime.
 class TScopedEnv {
@@ -137,71 +74,3 @@ inline std::vector<std::string> ListFolder(const std::string& Path) {
   std::sort(Names.begin(), Names.end());
   return Names;
 }
-
-// A chain of Levels nested folders named Name below Root, made with mkdirat/openat so that its
-// bottom lies deeper than PATH_MAX, with entries added at the bottom. Removed again on
-// destruction, bottom first (std::filesystem cannot remove paths that long).
-class TDeepChain {
- public:
-  TDeepChain(const std::string& Root, const std::string& Name, int Levels)
-      : FName(Name), FLevels(Levels), FBottom(Root) {
-    int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int I = 0; I < Levels && Fd >= 0; ++I) {
-      ::mkdirat(Fd, Name.c_str(), 0755);
-      const int Next = ::openat(Fd, Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Next;
-      FBottom += "/" + Name;
-    }
-    EXPECT_GE(Fd, 0) << "cannot make the chain below " << Root;
-    FFd = Fd;
-  }
-  ~TDeepChain() {
-    if (FFd < 0) return;
-    for (auto It = FEntries.rbegin(); It != FEntries.rend(); ++It)
-      ::unlinkat(FFd, It->first.c_str(), It->second ? AT_REMOVEDIR : 0);
-    int Fd = FFd;
-    for (int Depth = FLevels; Depth > 0 && Fd >= 0; --Depth) {
-      const int Up = ::openat(Fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(Fd);
-      Fd = Up;
-      if (Fd >= 0) ::unlinkat(Fd, FName.c_str(), AT_REMOVEDIR);
-    }
-    if (Fd >= 0) ::close(Fd);
-  }
-  TDeepChain(const TDeepChain&) = delete;
-  TDeepChain& operator=(const TDeepChain&) = delete;
-
-  // The full path of the bottom folder, or of an entry in it.
-  const std::string& Bottom() const { return FBottom; }
-  std::string Path(const std::string& Entry) const { return FBottom + "/" + Entry; }
-
-  // Make a file, an empty folder or a FIFO at the bottom; each returns the entry's full path.
-  std::string File(const std::string& Entry, const std::string& Content) {
-    const int Fd = ::openat(FFd, Entry.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    EXPECT_GE(Fd, 0) << "cannot make " << Entry;
-    if (Fd >= 0) {
-      EXPECT_EQ(::write(Fd, Content.data(), Content.size()), static_cast<ssize_t>(Content.size()));
-      ::close(Fd);
-      FEntries.emplace_back(Entry, false);
-    }
-    return Path(Entry);
-  }
-  std::string Folder(const std::string& Entry) {
-    EXPECT_EQ(::mkdirat(FFd, Entry.c_str(), 0755), 0) << "cannot make " << Entry;
-    FEntries.emplace_back(Entry, true);
-    return Path(Entry);
-  }
-  std::string Fifo(const std::string& Entry) {
-    EXPECT_EQ(::mkfifoat(FFd, Entry.c_str(), 0600), 0) << "cannot make " << Entry;
-    FEntries.emplace_back(Entry, false);
-    return Path(Entry);
-  }
-
- private:
-  std::string FName;
-  int FLevels;
-  std::string FBottom;
-  int FFd = -1;                                        // the bottom folder
-  std::vector<std::pair<std::string, bool>> FEntries;  // made at the bottom; true: a folder
-};

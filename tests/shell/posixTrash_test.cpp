@@ -62,7 +62,7 @@ class TTrashTest : public ::testing::Test {
     tzset();
   }
 
-  std::string Trash() const { return Tree.Path("data/Trash"); }
+  std::string Trash() const { return Tree.Narrow("data/Trash"); }
 
   // The item is gone from its place, in files/ under TrashedName, and its .trashinfo records
   // the original path and a deletion time between Before and now.
@@ -84,7 +84,7 @@ class TTrashTest : public ::testing::Test {
   }
 
   TTempTree Tree;
-  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Narrow("data")};
 
  private:
   // A zone well away from UTC and without daylight saving, so that a date written in UTC, or
@@ -122,7 +122,7 @@ TEST_F(TTrashTest, KindsOfItems) {
          T.File("items/dir/sub/deep.txt", "deep");
          T.File("items/dir/top.txt");
          T.Folder("items/dir/empty");
-         return T.Path("items/dir");
+         return T.Narrow("items/dir");
        },
        "dir", "items/dir",
        [](const std::string& InTrash) {
@@ -133,23 +133,23 @@ TEST_F(TTrashTest, KindsOfItems) {
       {"a link to a file: the link, not its target",
        [](TTempTree& T) {
          T.File("items/target.txt", "target");
-         return T.Link("items/link.txt", T.Path("items/target.txt"));
+         return T.Link("items/link.txt", T.Narrow("items/target.txt"));
        },
        "link.txt", "items/link.txt",
        [&](const std::string& InTrash) {
          EXPECT_TRUE(IsLink(InTrash));
-         EXPECT_EQ(ReadFile(Tree.Path("items/target.txt")), "target");
+         EXPECT_EQ(ReadFile(Tree.Narrow("items/target.txt")), "target");
        }},
       {"a link to a folder given with a trailing slash: the link",
        [](TTempTree& T) {
          T.File("items/realdir/inside.txt");
          T.Link("items/dirlink", "realdir");
-         return T.Path("items/dirlink/");
+         return T.Narrow("items/dirlink/");
        },
        "dirlink", "items/dirlink",
        [&](const std::string& InTrash) {
          EXPECT_TRUE(IsLink(InTrash));
-         EXPECT_TRUE(Exists(Tree.Path("items/realdir/inside.txt")));
+         EXPECT_TRUE(Exists(Tree.Narrow("items/realdir/inside.txt")));
        }},
       {"a dangling link", [](TTempTree& T) { return T.Link("items/dangling", "nowhere"); },
        "dangling", "items/dangling",
@@ -162,13 +162,13 @@ TEST_F(TTrashTest, KindsOfItems) {
        [](TTempTree& T) {
          T.File("items/real/viaLink.txt");
          T.Link("items/alias", "real");
-         return T.Path("items/alias/viaLink.txt");
+         return T.Narrow("items/alias/viaLink.txt");
        },
        "viaLink.txt", "items/real/viaLink.txt", [](const std::string&) {}},
       {"a path with dot and double slashes",
        [](TTempTree& T) {
          T.File("items/sub/dotted.txt");
-         return T.Root() + "/items/./sub//dotted.txt";
+         return T.Narrow() + "/items/./sub//dotted.txt";
        },
        "dotted.txt", "items/sub/dotted.txt", [](const std::string&) {}},
   };
@@ -178,7 +178,7 @@ TEST_F(TTrashTest, KindsOfItems) {
     const std::time_t Before = std::time(nullptr);
     const TTrashResult Result = TrashItem(Item);
     ASSERT_TRUE(Result.Ok) << Result.Error;
-    ExpectTrashed(Tree.Path(Kind.Original), Kind.Trashed, Before);
+    ExpectTrashed(Tree.Narrow(Kind.Original), Kind.Trashed, Before);
     Kind.Check(Trash() + "/files/" + Kind.Trashed);
   }
 }
@@ -287,7 +287,7 @@ TEST_F(TTrashTest, TheTrashAndWhatItHoldsAreRefused) {
       Info,
       Trash() + "/files/sub",
       Trash() + "/../Trash/./info/",
-      Tree.Path("data"),  // holds the trash
+      Tree.Narrow("data"),  // holds the trash
   };
   for (const std::string& Path : Cases) {
     SCOPED_TRACE(Path);
@@ -336,10 +336,10 @@ TEST(RenameWithoutReplacing, MovesOrKeepsBoth) {
     Tree.Folder("to");
     Case.MakeSource(Tree);
     Case.MakeTarget(Tree);
-    const bool TargetExisted = Exists(Tree.Path("to/item"));
-    const std::string TargetBefore = ReadFile(Tree.Path("to/item"));
-    const int From = open(Tree.Path("from").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int To = open(Tree.Path("to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool TargetExisted = Exists(Tree.Narrow("to/item"));
+    const std::string TargetBefore = ReadFile(Tree.Narrow("to/item"));
+    const int From = open(Tree.Narrow("from").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int To = open(Tree.Narrow("to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(From, 0);
     ASSERT_GE(To, 0);
     errno = 0;
@@ -349,16 +349,16 @@ TEST(RenameWithoutReplacing, MovesOrKeepsBoth) {
     close(To);
     if (Case.Moves) {
       EXPECT_EQ(Result, 0) << std::strerror(Error);
-      EXPECT_FALSE(Exists(Tree.Path("from/item")));
-      EXPECT_TRUE(Exists(Tree.Path("to/item")));
+      EXPECT_FALSE(Exists(Tree.Narrow("from/item")));
+      EXPECT_TRUE(Exists(Tree.Narrow("to/item")));
       continue;
     }
     EXPECT_EQ(Result, -1);
     EXPECT_EQ(Error, EEXIST) << std::strerror(Error);
-    EXPECT_TRUE(Exists(Tree.Path("from/item")));
-    EXPECT_EQ(Exists(Tree.Path("to/item")), TargetExisted);
-    EXPECT_EQ(ReadFile(Tree.Path("to/item")), TargetBefore);
-    EXPECT_EQ(ListFolder(Tree.Path("to")), std::vector<std::string>{"item"});
+    EXPECT_TRUE(Exists(Tree.Narrow("from/item")));
+    EXPECT_EQ(Exists(Tree.Narrow("to/item")), TargetExisted);
+    EXPECT_EQ(ReadFile(Tree.Narrow("to/item")), TargetBefore);
+    EXPECT_EQ(ListFolder(Tree.Narrow("to")), std::vector<std::string>{"item"});
   }
 }
 
@@ -366,7 +366,7 @@ TEST_F(TTrashTest, RelativePathIsTakenFromTheCurrentFolder) {
   const std::string Item = Tree.File("items/rel.txt");
   char Saved[4096];
   ASSERT_NE(getcwd(Saved, sizeof Saved), nullptr);
-  ASSERT_EQ(chdir(Tree.Path("items").c_str()), 0);
+  ASSERT_EQ(chdir(Tree.Narrow("items").c_str()), 0);
   const std::time_t Before = std::time(nullptr);
   const TTrashResult Result = TrashItem("rel.txt");
   ASSERT_EQ(chdir(Saved), 0);
@@ -380,7 +380,7 @@ TEST_F(TTrashTest, FailuresLeaveTheItemAndNoInfo) {
     std::function<std::string(TTempTree&)> Make;  // sets up, gives the path to pass
   };
   const TFailure Failures[] = {
-      {"a missing item", [](TTempTree& T) { return T.Path("items/missing.txt"); }},
+      {"a missing item", [](TTempTree& T) { return T.Narrow("items/missing.txt"); }},
       {"info/ is a file",
        [](TTempTree& T) {
          T.File("data/Trash/info", "not a folder");
@@ -399,33 +399,33 @@ TEST_F(TTrashTest, FailuresLeaveTheItemAndNoInfo) {
       {"a folder that holds the trash itself",
        [](TTempTree& T) {
          T.File("data/inner.txt");
-         return T.Path("data");
+         return T.Narrow("data");
        }},
       {"the root", [](TTempTree&) { return std::string("/"); }},
       {"a name of '..'",
        [](TTempTree& T) {
          T.File("items/sub/a.txt");
-         return T.Path("items/sub/..");
+         return T.Narrow("items/sub/..");
        }},
       {"a name of '.'",
        [](TTempTree& T) {
          T.File("items/sub/a.txt");
-         return T.Path("items/sub/.");
+         return T.Narrow("items/sub/.");
        }},
   };
   for (const TFailure& Case : Failures) {
     SCOPED_TRACE(Case.Name);
     TTempTree Own;
-    TScopedEnv Home("XDG_DATA_HOME", Own.Path("data"));
+    TScopedEnv Home("XDG_DATA_HOME", Own.Narrow("data"));
     const std::string Item = Case.Make(Own);
     const bool Existed = Exists(Item);
     const TTrashResult Result = TrashItem(Item);
     EXPECT_FALSE(Result.Ok);
     EXPECT_FALSE(Result.Error.empty());
     EXPECT_EQ(Exists(Item), Existed) << Item;
-    for (const std::string& Info : ListFolder(Own.Path("data/Trash/info")))
+    for (const std::string& Info : ListFolder(Own.Narrow("data/Trash/info")))
       ADD_FAILURE() << "left behind: " << Info;
-    for (const std::string& Entry : ListFolder(Own.Path("data/Trash/files")))
+    for (const std::string& Entry : ListFolder(Own.Narrow("data/Trash/files")))
       ADD_FAILURE() << "moved: " << Entry;
   }
 }
@@ -433,7 +433,7 @@ TEST_F(TTrashTest, FailuresLeaveTheItemAndNoInfo) {
 TEST_F(TTrashTest, FolderWithoutReadRightsStillGivesUpItsItem) {
   if (geteuid() == 0) GTEST_SKIP() << "rights are not enforced for root";
   const std::string Item = Tree.File("items/locked/a.txt");
-  ASSERT_EQ(chmod(Tree.Path("items/locked").c_str(), 0300), 0);  // write and search only
+  ASSERT_EQ(chmod(Tree.Narrow("items/locked").c_str(), 0300), 0);  // write and search only
   const std::time_t Before = std::time(nullptr);
   const TTrashResult Result = TrashItem(Item);
   ASSERT_TRUE(Result.Ok) << Result.Error;
@@ -450,12 +450,12 @@ TEST_F(TTrashTest, InfoFolderWithoutWriteRightsFails) {
   EXPECT_FALSE(Result.Ok);
   EXPECT_NE(Result.Error.find("info"), std::string::npos) << Result.Error;
   EXPECT_TRUE(Exists(Item));
-  EXPECT_TRUE(ListFolder(Tree.Path("data/Trash/files")).empty());
+  EXPECT_TRUE(ListFolder(Tree.Narrow("data/Trash/files")).empty());
 }
 
 TEST_F(TTrashTest, HomeTrashIsMadeWhenMissing) {
   const std::string Item = Tree.File("items/a.txt");
-  ASSERT_FALSE(Exists(Tree.Path("data")));
+  ASSERT_FALSE(Exists(Tree.Narrow("data")));
   ASSERT_TRUE(TrashItem(Item).Ok);
   for (const std::string& Folder : {Trash(), Trash() + "/files", Trash() + "/info"}) {
     struct stat St {};
@@ -518,7 +518,7 @@ TEST(OpenTopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
       {"a shared trash that is a link",
        [](TTempTree& T) {
          chmod(T.Folder("elsewhere").c_str(), 01777);
-         T.Link("top/.Trash", T.Path("elsewhere"));
+         T.Link("top/.Trash", T.Narrow("elsewhere"));
        },
        ".Trash-" + Uid},
       {"a shared trash that is a file", [](TTempTree& T) { T.File("top/.Trash"); },
@@ -533,7 +533,7 @@ TEST(OpenTopDirTrash, ChoosesTheSharedOrTheOwnTrash) {
        [&](TTempTree& T) {
          chmod(T.Folder("top/.Trash").c_str(), 01777);
          chmod(T.Folder("elsewhere").c_str(), 0700);
-         T.Link("top/.Trash/" + Uid, T.Path("elsewhere"));
+         T.Link("top/.Trash/" + Uid, T.Narrow("elsewhere"));
        },
        ".Trash-" + Uid},
       {"our place in the shared trash can be written to by others",
@@ -746,7 +746,7 @@ TEST_F(TTrashTest, ItemOnAnotherDeviceGoesToItsMountsTrash) {
   const std::string Shm = "/dev/shm";
   struct stat ShmSt {
   }, TreeSt{};
-  if (stat(Shm.c_str(), &ShmSt) != 0 || stat(Tree.Root().c_str(), &TreeSt) != 0 ||
+  if (stat(Shm.c_str(), &ShmSt) != 0 || stat(Tree.Narrow().c_str(), &TreeSt) != 0 ||
       ShmSt.st_dev == TreeSt.st_dev || access(Shm.c_str(), W_OK) != 0 || MountTopDir(Shm) != Shm)
     GTEST_SKIP() << "no separate writable mount at " << Shm;
   const std::string OwnTrash = Shm + "/.Trash-" + UidText();

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingShellInfo.h"
-#include "engine/TempTree.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ TEST(TShellUtils, CachesFilesByExtension) {
 // files without an extension by their whole name where the rule says so and the database has a
 // pattern for it (here "Makefile" and "README"), else all alike.
 TEST(TShellUtils, KeysFoldersApartAndExtensionlessFilesByRule) {
-  const TempTree Tree({"folder/", "other/", "lib.d/", "Makefile", "README", "python3", "notes.txt",
-                       "x.D", "sub/makefile", "sub/NOTES.TXT", "sub/readme"});
+  const TTempTree Tree({"folder/", "other/", "lib.d/", "Makefile", "README", "python3", "notes.txt",
+                        "x.D", "sub/makefile", "sub/NOTES.TXT", "sub/readme"});
   // Stands for the stand-in's unpatterned description in Asked and DecidedBy.
   constexpr std::string_view Unpatterned = "(no pattern)";
   struct TCase {

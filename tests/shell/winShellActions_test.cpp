@@ -47,10 +47,11 @@ TEST(BuildShellPathListTest, EveryPathEndsWithANulAndTheListWithAnother) {
 constexpr unsigned kNoUi = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
 
 TEST(ShellDeleteTest, DeletesExactlyTheGivenPaths) {
-  TWinTempFolder Folder;
-  const WideString Chinese = Folder / u"\u4E2D.txt";  // narrow form on a western code page: "?.txt"
-  const WideString Sibling = Folder / u"a.txt";       // what "?.txt" would match as a wildcard
-  const WideString SubFolder = Folder / u"sub";
+  TTempTree Folder;
+  const WideString Chinese =
+      Folder.Wide("\u4E2D.txt");                    // narrow form on a western code page: "?.txt"
+  const WideString Sibling = Folder.Wide("a.txt");  // what "?.txt" would match as a wildcard
+  const WideString SubFolder = Folder.Wide("sub");
   const WideString Inside = SubFolder + u"\\inner.txt";
   ASSERT_TRUE(WriteWideFile(Chinese));
   ASSERT_TRUE(WriteWideFile(Sibling));
@@ -65,17 +66,18 @@ TEST(ShellDeleteTest, DeletesExactlyTheGivenPaths) {
   if (TWineTrash::RunningUnderWine()) {
     // Wine moves the items into the Unix user's trash; take them back out, and check that both
     // went there rather than being deleted for good.
-    std::vector<std::string> Trashed = TWineTrash::TakeItemsFrom(Folder.LeafName());
+    std::vector<std::string> Trashed =
+        TWineTrash::TakeItemsFrom(Folder.Root().filename().wstring());
     std::sort(Trashed.begin(), Trashed.end());
     EXPECT_EQ(Trashed, (std::vector<std::string>{"%E4%B8%AD.txt", "sub"}));
   }
 }
 
 TEST(ShellDeleteTest, FailuresAreReported) {
-  TWinTempFolder Folder;
-  const WideString Kept = Folder / u"kept.txt";
+  TTempTree Folder;
+  const WideString Kept = Folder.Wide("kept.txt");
   ASSERT_TRUE(WriteWideFile(Kept));
-  EXPECT_FALSE(ShellDeleteToRecycleBin({Folder / u"missing.txt"}, kNoUi));
+  EXPECT_FALSE(ShellDeleteToRecycleBin({Folder.Wide("missing.txt")}, kNoUi));
   // A list that cannot be built never reaches the shell.
   EXPECT_FALSE(ShellDeleteToRecycleBin({}, kNoUi));
   EXPECT_FALSE(ShellDeleteToRecycleBin({Kept, u""}, kNoUi));
@@ -117,11 +119,11 @@ TEST(ShellOpenTest, ShellCodesBecomeResults) {
 // The shell's own answer for a file whose extension nothing is registered for, and for a path
 // that names nothing. Nothing is started.
 TEST(ShellOpenTest, ReportsWhatTheShellCannotOpen) {
-  TWinTempFolder Folder;
-  const WideString Unknown = Folder / u"data.sfnoassoc7";
+  TTempTree Folder;
+  const WideString Unknown = Folder.Wide("data.sfnoassoc7");
   ASSERT_TRUE(WriteWideFile(Unknown));
-  EXPECT_EQ(WinShellOpen(Unknown, Folder.Path()), TOpenResult::NoProgram);
-  EXPECT_EQ(WinShellOpen(Folder / u"missing.sfnoassoc7", Folder.Path()), TOpenResult::NotFound);
+  EXPECT_EQ(WinShellOpen(Unknown, Folder.Wide()), TOpenResult::NoProgram);
+  EXPECT_EQ(WinShellOpen(Folder.Wide("missing.sfnoassoc7"), Folder.Wide()), TOpenResult::NotFound);
 }
 
 TEST(InstallPlatformShellTest, FillsEverySlotWithTheWindowsServices) {

@@ -9,9 +9,9 @@ namespace {
 // The texts are wine's or Windows's own and may change between versions: the tests hold them to
 // being present and stable rather than to their exact wording.
 TEST(WinGetFileTypeNameTest, DescribesFilesAndFolders) {
-  TWinTempFolder Folder;
-  const WideString Text = Folder / u"notes.txt";
-  const WideString SubFolder = Folder / u"sub";
+  TTempTree Folder;
+  const WideString Text = Folder.Wide("notes.txt");
+  const WideString SubFolder = Folder.Wide("sub");
   ASSERT_TRUE(WriteWideFile(Text));
   ASSERT_TRUE(CreateDirectoryW(reinterpret_cast<const wchar_t*>(SubFolder.c_str()), nullptr));
 
@@ -27,14 +27,14 @@ TEST(WinGetFileTypeNameTest, DescribesFilesAndFolders) {
 }
 
 TEST(WinGetFileTypeNameTest, APathTheShellCannotAnswerGivesNoName) {
-  TWinTempFolder Folder;
-  EXPECT_EQ(WinGetFileTypeName(Folder / u"missing.txt"), u"");
-  EXPECT_EQ(WinGetFileTypeName(Folder / u"missing\\deeper.zzz"), u"");
+  TTempTree Folder;
+  EXPECT_EQ(WinGetFileTypeName(Folder.Wide("missing.txt")), u"");
+  EXPECT_EQ(WinGetFileTypeName(Folder.Wide("missing\\deeper.zzz")), u"");
 }
 
 TEST(WinGetFileTypeNameTest, TheProviderIsTheShellLookup) {
-  TWinTempFolder Folder;
-  const WideString Text = Folder / u"a.txt";
+  TTempTree Folder;
+  const WideString Text = Folder.Wide("a.txt");
   ASSERT_TRUE(WriteWideFile(Text));
   const std::unique_ptr<TSystemShellInfo> Provider = CreateSystemShellInfo();
   ASSERT_NE(dynamic_cast<TWinShellInfo*>(Provider.get()), nullptr);
@@ -42,9 +42,9 @@ TEST(WinGetFileTypeNameTest, TheProviderIsTheShellLookup) {
 }
 
 TEST(WinGetFileTypeNameTest, CacheWithTheWindowsProvider) {
-  TWinTempFolder Folder;
-  const WideString Lower = Folder / u"a.txt";
-  const WideString Upper = Folder / u"B.TXT";
+  TTempTree Folder;
+  const WideString Lower = Folder.Wide("a.txt");
+  const WideString Upper = Folder.Wide("B.TXT");
   ASSERT_TRUE(WriteWideFile(Lower));
   ASSERT_TRUE(WriteWideFile(Upper));
   TShellUtils Cache;

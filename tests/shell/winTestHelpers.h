@@ -1,5 +1,5 @@
-// Fixtures for the Windows shell tests: a temporary folder made at run time and removed with
-// everything in it, and file creation by exact wide path.
+// Fixtures for the Windows shell tests: the shared temp tree, file creation by exact wide path,
+// and the trash as wine keeps it.
 #pragma once
 
 #include <windows.h>
@@ -11,44 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
-
-// A new empty folder below the user's temp folder; removed, with its contents, on destruction.
-class TWinTempFolder {
- public:
-  TWinTempFolder() {
-    wchar_t Base[MAX_PATH + 1] = {};
-    const DWORD Length = GetTempPathW(MAX_PATH + 1, Base);
-    EXPECT_GT(Length, 0u);
-    for (unsigned Attempt = 0; Attempt < 1000; ++Attempt) {
-      const std::wstring Name = std::wstring(Base) + L"sfshell-" +
-                                std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(Attempt);
-      if (CreateDirectoryW(Name.c_str(), nullptr)) {
-        FPath.assign(reinterpret_cast<const char16_t*>(Name.c_str()));
-        return;
-      }
-    }
-    ADD_FAILURE() << "no temp folder could be made";
-  }
-  ~TWinTempFolder() {
-    std::error_code Ignored;
-    if (!FPath.empty()) std::filesystem::remove_all(std::filesystem::path(FPath), Ignored);
-  }
-  TWinTempFolder(const TWinTempFolder&) = delete;
-  TWinTempFolder& operator=(const TWinTempFolder&) = delete;
-
-  const WideString& Path() const { return FPath; }
-  // The folder's own name, without the folders above it.
-  std::wstring LeafName() const {
-    const std::wstring Full(reinterpret_cast<const wchar_t*>(FPath.c_str()));
-    return Full.substr(Full.rfind(L'\\') + 1);
-  }
-  // The full path of Name inside the folder.
-  WideString operator/(const WideString& Name) const { return FPath + u'\\' + Name; }
-
- private:
-  WideString FPath;
-};
+#include "support/TempTree.h"
 
 // Creates (or truncates) a file at the exact wide path with the given contents.
 inline bool WriteWideFile(const WideString& Path, const std::string& Contents = "x") {

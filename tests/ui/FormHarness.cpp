@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "support/SearchRun.h"
 
 TTestForm1::TTestForm1() {
   TNotifyEvent Destroy = OnDestroy;
@@ -161,8 +162,7 @@ void MainFormTest::Step(int Folders) {
 
 void MainFormTest::WaitForWorker() {
   ASSERT_NE(F().SearchThread(), nullptr);
-  while (F().SearchThread()->IsRunning())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntilEnded(*F().SearchThread());
 }
 
 int MainFormTest::Tick() {

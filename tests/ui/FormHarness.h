@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "FolderGate.h"
-#include "TempTree.h"
 #include "engine/SearchThread.h"
 #include "gui/Clipboard.h"
 #include "gui/headless/HeadlessBackend.h"
 #include "shell/ShellActions.h"
 #include "shell/sysDialogs.h"
+#include "support/TempTree.h"
 #include "ui/MainForm.h"
 
 // TForm1 with the thread seam used: searches started while Gate is set list through it. When

@@ -35,7 +35,7 @@ class MenuTest : public MainFormTest {
     int Size = 1;
     for (const char* Name : {"a.txt", "b.txt", "c.txt", "d.txt"})
       Tree.File(std::string("data/") + Name, Size++);
-    if (F().ListBox1->Count() == 0) AddFolder(Tree.Path("data"));
+    if (F().ListBox1->Count() == 0) AddFolder(Tree.Narrow("data"));
     Search(Names);
     Finish();
   }
@@ -44,7 +44,7 @@ class MenuTest : public MainFormTest {
     F().ListView1->SetFocus();
     return Headless::PressKey(F(), Key, Shift);
   }
-  WideString PathOf(const std::string& Name) { return NarrowToWide(Tree.Path("data/" + Name)); }
+  WideString PathOf(const std::string& Name) { return NarrowToWide(Tree.Narrow("data/" + Name)); }
   THeadlessPeer& List() { return PeerOf(*F().ListView1); }
   const THeadlessPeer::TShownMenu& LastMenu() {
     static const THeadlessPeer::TShownMenu None;
@@ -218,19 +218,19 @@ TEST_F(MenuTest, NamesNotFoundListsTheUnmatchedNamesInTheOrderTyped) {
 TEST_F(MenuTest, ExportWritesTheShownRowsAsCsv) {
   Tree.File("data/plain.txt", 12);
   Tree.File("data/one, two.txt", 3);
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   Search("plain.txt, \"one, two.txt\"");
   Finish();
   ASSERT_EQ(F().ListView1->Count(), 2);
   ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, rcSize));  // by size: 3 then 12
 
-  const std::string Target = Tree.Path("out/results.csv");
+  const std::string Target = Tree.Narrow("out/results.csv");
   Tree.Folder("out");
   Stand.SaveAnswer = NarrowToWide(Target);
   ASSERT_TRUE(Choose(0, ExportMenu));
   EXPECT_EQ(Stand.SaveTitles, (std::vector<WideString>{TForm1::ExportTitle}));
   EXPECT_EQ(Stand.SaveSuggestions, (std::vector<WideString>{TForm1::ExportFileName}));
-  const std::string Folder = Tree.Path("data");
+  const std::string Folder = Tree.Narrow("data");
   const std::string Type0 = F().ListView1->Item(0).SubItems()[2];
   const std::string Type1 = F().ListView1->Item(1).SubItems()[2];
   const std::string Expected = std::string(ExportCsvWithBom ? "\xEF\xBB\xBF" : "") +
@@ -241,7 +241,7 @@ TEST_F(MenuTest, ExportWritesTheShownRowsAsCsv) {
   EXPECT_EQ(ReadBytes(Target), Expected);
   EXPECT_TRUE(Stand.Messages.empty());
   // Only the target is left in its folder: the temporary file was renamed over it.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Tree.Path("out")),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Tree.Narrow("out")),
                           std::filesystem::directory_iterator()),
             1);
 
@@ -259,7 +259,7 @@ TEST_F(MenuTest, AFailedExportSaysWhyAndLeavesWhatWasThere) {
     std::string Target;
   } Cases[] = {
       {"a folder of that name", Tree.Folder("out/taken.csv")},
-      {"a folder that does not exist", Tree.Path("nowhere/results.csv")},
+      {"a folder that does not exist", Tree.Narrow("nowhere/results.csv")},
   };
   Tree.File("out/taken.csv/earlier.txt", 5);
   for (const auto& Case : Cases) {
@@ -272,11 +272,11 @@ TEST_F(MenuTest, AFailedExportSaysWhyAndLeavesWhatWasThere) {
     EXPECT_NE(Message.find(Case.Target), std::string::npos) << Message;
     EXPECT_NE(Message.find(": "), std::string::npos) << Message;  // and why
   }
-  EXPECT_EQ(ReadBytes(Tree.Path("out/taken.csv/earlier.txt")).size(), 5u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Tree.Path("out")),
+  EXPECT_EQ(ReadBytes(Tree.Narrow("out/taken.csv/earlier.txt")).size(), 5u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Tree.Narrow("out")),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
-  EXPECT_FALSE(std::filesystem::exists(Tree.Path("nowhere")));
+  EXPECT_FALSE(std::filesystem::exists(Tree.Narrow("nowhere")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,7 +294,7 @@ TEST_F(MenuTest, DroppedTextFilesAppendTheirLinesToTheNames) {
   };
   TStringList Paths;
   for (std::size_t I = 0; I < std::size(Files); ++I) {
-    Paths.push_back(Tree.Path("names" + std::to_string(I) + ".txt"));
+    Paths.push_back(Tree.Narrow("names" + std::to_string(I) + ".txt"));
     WriteBytes(Paths.back(), Files[I].Bytes);
   }
   Paths.push_back(Tree.Folder("a folder"));  // ignored, as before
@@ -307,7 +307,7 @@ TEST_F(MenuTest, DroppedTextFilesAppendTheirLinesToTheNames) {
 
   // The names are searched as typed ones are.
   Tree.File("data/sv", 1);
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   ASSERT_TRUE(Headless::Click(*F().Button1));
   Finish();
   EXPECT_EQ(Names(), (TNames{"sv"}));
@@ -330,7 +330,7 @@ TEST_F(MenuTest, ADroppedFileThatIsNotTextIsRefusedWithAMessage) {
   for (const auto& File : Files) {
     SCOPED_TRACE(File.Case);
     Stand.Messages.clear();
-    const std::string Path = Tree.Path("file.bin");
+    const std::string Path = Tree.Narrow("file.bin");
     WriteBytes(Path, File.Bytes);
     ASSERT_TRUE(Headless::DropFiles(*F().Memo1, {Path}));
     EXPECT_EQ(F().Memo1->Text(), "kept");

@@ -123,14 +123,14 @@ class ResultCommandsTest : public MainFormTest {
     for (const char* Name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
       Tree.File(std::string("data/") + Name);
     Tree.File("data/f.dir/inside.txt");
-    if (F().ListBox1->Count() == 0) AddFolder(Tree.Path("data"));
+    if (F().ListBox1->Count() == 0) AddFolder(Tree.Narrow("data"));
     Search("a.txt, b.txt, c.txt, d.txt, e.txt, f.dir");
     Finish();
     ASSERT_EQ(Names(), (TNames{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.dir"}));
     Stand.Deletes.clear();
     Stand.Drags.clear();
   }
-  WideString PathOf(const std::string& Name) { return NarrowToWide(Tree.Path("data/" + Name)); }
+  WideString PathOf(const std::string& Name) { return NarrowToWide(Tree.Narrow("data/" + Name)); }
   std::vector<WideString> PathsOf(const TNames& Names) {
     std::vector<WideString> Paths;
     for (const std::string& Name : Names)
@@ -206,7 +206,7 @@ TEST_F(ResultCommandsTest, CopiedPathsAreExactWhateverTheirCharacters) {
     fs::create_directories(Data / fs::path(Folder));
     std::ofstream(Data / fs::path(Folder) / "readme.txt");
   }
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   Search("readme.txt");
   Finish();
   ASSERT_EQ(F().ListView1->Count(), 2);
@@ -241,7 +241,7 @@ TEST_F(ResultCommandsTest, DoubleClickOpensTheFirstSelectedRow) {
   F().ListView1->NativeDblClick();
   ASSERT_EQ(Stand.Opens.size(), 1u);
   EXPECT_EQ(Stand.Opens[0].Path, PathOf("b.txt"));
-  EXPECT_EQ(Stand.Opens[0].Folder, NarrowToWide(Tree.Path("data")));
+  EXPECT_EQ(Stand.Opens[0].Folder, NarrowToWide(Tree.Narrow("data")));
 
   ASSERT_TRUE(Headless::DoubleClickRow(*F().ListView1, 5));  // a folder opens like a file
   ASSERT_EQ(Stand.Opens.size(), 2u);
@@ -423,7 +423,7 @@ TEST_F(ResultCommandsTest, AfterADragRowsLeaveOnlyWhenTheirItemsAreGone) {
     SCOPED_TRACE(Case.Label);
     SearchSample();
     for (const std::string& Name : Case.GoneBefore)
-      ASSERT_TRUE(Tree.MoveToTrash(Tree.Path("data/" + Name)));
+      ASSERT_TRUE(Tree.MoveToTrash(Tree.Narrow("data/" + Name)));
     Select(Case.Selected);
     const TNames Dragged = SelectedNames();
     MoveAwayNamed(Case.Moved);

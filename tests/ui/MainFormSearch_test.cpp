@@ -37,7 +37,7 @@ TEST_F(MainFormTest, ShowsEveryHitWithItsColumns) {
   auto Calls = std::make_shared<int>(0);
   F().ShellUtils()->ShellInfo = std::make_unique<TCountingTypes>(Calls);
 
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   Search("readme.txt");
   ASSERT_TRUE(F().Timer1->Enabled());
   // The walk ends before the first tick: that tick shows every hit and the final status.
@@ -46,13 +46,13 @@ TEST_F(MainFormTest, ShowsEveryHitWithItsColumns) {
   const std::string Type = "Text document";
   EXPECT_EQ(PeerOf(*F().ListView1).Rows(),
             (std::vector<TRow>{
-                {"README.TXT", Tree.Path("data/docs"), "300", Type},
-                {"ReadMe.txt", Tree.Path("data/deep/a/b"), "5", Type},
-                {"readme.txt", Tree.Path("data"), "12", Type},  // the root's own text
-                {"readme.txt", Tree.Path("data/x"), "0", Type},
+                {"README.TXT", Tree.Narrow("data/docs"), "300", Type},
+                {"ReadMe.txt", Tree.Narrow("data/deep/a/b"), "5", Type},
+                {"readme.txt", Tree.Narrow("data"), "12", Type},  // the root's own text
+                {"readme.txt", Tree.Narrow("data/x"), "0", Type},
             }));
   EXPECT_EQ(*Calls, 2);  // the files' one extension and the folder, each asked once
-  EXPECT_EQ(Hit(2).FullPath, NarrowToWide(Tree.Path("data/readme.txt")));
+  EXPECT_EQ(Hit(2).FullPath, NarrowToWide(Tree.Narrow("data/readme.txt")));
   EXPECT_TRUE(Hit(3).IsDirectory);
   EXPECT_EQ(Status(), "Search complete. 4 file(s) found");
   EXPECT_EQ(PeerOf(*F().Label1).Caption, Status());
@@ -66,7 +66,7 @@ TEST_F(MainFormTest, FinalStatusCountsTheRows) {
   Tree.File("data/one.txt");
   for (const char* Folder : {"data/many.txt", "data/a/many.txt", "data/b/many.txt"})
     Tree.File(Folder);
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   const struct {
     const char* Names;
     const char* Status;
@@ -95,7 +95,7 @@ TEST_F(MainFormTest, TicksShowNewHitsProgressAndTheRunningStatus) {
   Tree.File("data/a/hit.txt");
   Tree.File("data/b/hit.txt");
   Tree.File("data/c/hit.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("hit.txt");
   TSearchThread* Thread = F().SearchThread();
 
@@ -129,7 +129,7 @@ TEST_F(MainFormTest, MoreHitsThanATickMayShowComeOverTheNextTicksSoonAfter) {
     Tree.File("data/" + Name);
     Typed.append(Name).append("\n");
   }
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, rcName));  // by name, descending
   ASSERT_EQ(F().SortOrder(), -1);
   F().RowBudget = std::chrono::milliseconds(0);  // one step of rows a tick
@@ -161,7 +161,7 @@ TEST_F(MainFormTest, SearchIsIgnoredWhileASearchRuns) {
   Tree.File("data/hit.txt");
   Tree.File("data/a/hit.txt");
   Tree.File("data/a/other.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("hit.txt");
   TSearchThread* Running = F().SearchThread();
   Step();
@@ -197,15 +197,15 @@ TEST_F(MainFormTest, ARefusedSearchEmptiesTheListAndKeepsStatusAndBar) {
     const char* Names;
     std::vector<std::string> Folders;
   } Cases[] = {
-      {"empty names text", "", {Tree.Path("data")}},
-      {"names text without names", " , \r\n", {Tree.Path("data")}},
-      {"only missing folders", "hit.txt", {Tree.Path("missing"), Tree.Path("data/hit.txt")}},
+      {"empty names text", "", {Tree.Narrow("data")}},
+      {"names text without names", " , \r\n", {Tree.Narrow("data")}},
+      {"only missing folders", "hit.txt", {Tree.Narrow("missing"), Tree.Narrow("data/hit.txt")}},
       {"no folders", "hit.txt", {}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     ASSERT_TRUE(Headless::Click(*F().Button4));
-    AddFolder(Tree.Path("data"));
+    AddFolder(Tree.Narrow("data"));
     Search("hit.txt");
     Finish();
     ASSERT_EQ(F().ListView1->Count(), 1);
@@ -232,7 +232,7 @@ TEST_F(MainFormTest, CancelWithoutARunningSearchDoesNothing) {
   EXPECT_EQ(F().SearchThread(), nullptr);
 
   Tree.File("data/hit.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   Search("hit.txt");
   Finish();
   ASSERT_TRUE(Headless::Click(*F().Button2));  // after the search ended
@@ -246,7 +246,7 @@ TEST_F(MainFormTest, CancelStopsTheWalkAndTheNextTickShowsTheFinalStatus) {
   Tree.File("data/a/hit.txt");
   Tree.File("data/b/hit.txt");
   Tree.File("data/c/hit.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("hit.txt");
   Step(2);  // data and one of its subfolders
   Tick();
@@ -273,7 +273,7 @@ TEST_F(MainFormTest, CancelStopsTheWalkAndTheNextTickShowsTheFinalStatus) {
   // The root and the one subfolder listed before the cancel; the others were never listed.
   const std::vector<std::string> Locations = ColumnTexts(1);
   ASSERT_EQ(Locations.size(), 2u);
-  EXPECT_EQ(std::count(Locations.begin(), Locations.end(), Tree.Path("data")), 1);
+  EXPECT_EQ(std::count(Locations.begin(), Locations.end(), Tree.Narrow("data")), 1);
 }
 
 TEST_F(MainFormTest, EscapeStopsARunningSearchAsCancelDoes) {
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, EscapeStopsARunningSearchAsCancelDoes) {
   Tree.File("data/hit.txt");
   Tree.File("data/a/hit.txt");
   Tree.File("data/b/hit.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("hit.txt");
   Step();  // data listed; the worker waits before its first subfolder
   // The focus is anywhere in the window: the form sees the key first.
@@ -322,7 +322,7 @@ TEST_F(MainFormTest, HitsArriveInSortedPlaceUnderADescendingSizeSort) {
   ASSERT_TRUE(Headless::ClickColumn(*F().ListView1, rcSize));  // size, descending
   ASSERT_EQ(F().SortOrder(), -1);
 
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("a.dat");
   int Ticks = 0;
   const THeadlessPeer::TRowCounts& Notified = PeerOf(*F().ListView1).Notified;
@@ -359,7 +359,7 @@ TEST_F(MainFormTest, RowsRemovedDuringASearchNeverMakeAHitAppearTwice) {
   for (const char* Path :
        {"data/hit.txt", "data/a/hit.txt", "data/b/hit.txt", "data/c/hit.txt", "data/d/hit.txt"})
     Tree.File(Path);
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   Stand.MoveAway = [](const WideString&) { return true; };
   std::set<WideString> Seen;
   // Every row that was not there before the tick is a hit never shown before.
@@ -403,7 +403,7 @@ TEST_F(MainFormTest, RowsRemovedDuringASearchNeverMakeAHitAppearTwice) {
 TEST_F(MainFormTest, ClosingTheWindowDuringASearchStopsTheWorker) {
   Tree.File("data/hit.txt");
   Tree.File("data/a/hit.txt");
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
   SearchGated("hit.txt");
   Step();
   Tick();
@@ -416,8 +416,8 @@ TEST_F(MainFormTest, ClosingTheWindowDuringASearchStopsTheWorker) {
 TEST_F(MainFormTest, ClosingTheWindowDuringAFreeRunningSearch) {
   for (int I = 0; I < 60; ++I)
     Tree.File("data/d" + std::to_string(I) + "/e/hit.txt");
-  AddFolder(Tree.Path("data"));
-  AddFolder(Tree.Path("data"));
+  AddFolder(Tree.Narrow("data"));
+  AddFolder(Tree.Narrow("data"));
   Search("hit.txt");
   ASSERT_TRUE(F().Timer1->Enabled());
   Tick();

@@ -217,8 +217,8 @@ TEST_F(MainFormTest, AddAppendsTheConfirmedFolderAndIgnoresACancel) {
   EXPECT_EQ(F().ListBox1->Items(), (TStringList{Docs}));
 
   AddFolder(Docs);  // no test: the same folder twice gives two equal entries
-  AddFolder(Tree.Root());
-  EXPECT_EQ(F().ListBox1->Items(), (TStringList{Docs, Docs, Tree.Root()}));
+  AddFolder(Tree.Narrow());
+  EXPECT_EQ(F().ListBox1->Items(), (TStringList{Docs, Docs, Tree.Narrow()}));
   EXPECT_EQ(PeerOf(*F().ListBox1).Items, F().ListBox1->Items());
   EXPECT_EQ(Stand.PickCalls, 4);
 }
@@ -270,7 +270,7 @@ TEST_F(MainFormTest, FoldersDroppedOnTheFolderListAreAddedAsAddAddsThem) {
 
   // Folders in the order dropped, after what was there; files and what does not exist are left
   // out; a folder listed already is listed again, as Add would list it.
-  ASSERT_TRUE(Headless::DropFiles(*F().ListBox1, {Notes, Docs, Tree.Path("gone"), Src}));
+  ASSERT_TRUE(Headless::DropFiles(*F().ListBox1, {Notes, Docs, Tree.Narrow("gone"), Src}));
   const TStringList Expected{Src, Docs, Src};
   EXPECT_EQ(F().ListBox1->Items(), Expected);
   EXPECT_EQ(PeerOf(*F().ListBox1).Items, Expected);
@@ -361,20 +361,20 @@ TEST_F(MainFormTest, TheWindowCannotShrinkBelowUsableControls) {
 TEST_F(MainFormTest, FolderCommandsDuringASearchDoNotReachIt) {
   Tree.File("one/hit.txt");
   Tree.File("two/hit.txt");
-  AddFolder(Tree.Path("one"));
-  AddFolder(Tree.Path("two"));
+  AddFolder(Tree.Narrow("one"));
+  AddFolder(Tree.Narrow("two"));
   SearchGated("hit.txt");
   ASSERT_TRUE(F().Timer1->Enabled());
 
   ASSERT_TRUE(Headless::SelectItem(*F().ListBox1, 1));
   ASSERT_TRUE(Headless::Click(*F().Button3));
-  EXPECT_EQ(F().ListBox1->Items(), (TStringList{Tree.Path("one")}));
+  EXPECT_EQ(F().ListBox1->Items(), (TStringList{Tree.Narrow("one")}));
   ASSERT_TRUE(Headless::Click(*F().Button4));
   EXPECT_EQ(F().ListBox1->Count(), 0);
 
   F().Gate->Open();
   Finish();
-  EXPECT_EQ(ColumnTexts(1), (std::vector<std::string>{Tree.Path("one"), Tree.Path("two")}));
+  EXPECT_EQ(ColumnTexts(1), (std::vector<std::string>{Tree.Narrow("one"), Tree.Narrow("two")}));
   EXPECT_EQ(Status(), "Search complete. 2 file(s) found");
 }
 

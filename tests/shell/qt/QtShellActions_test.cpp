@@ -320,7 +320,7 @@ QMessageBox& AsBox(QWidget& Modal) {
 class ShellDeleteTest : public ::testing::Test {
  protected:
   TTempTree Tree;
-  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Narrow("data")};
 };
 
 TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
@@ -329,15 +329,15 @@ TEST_F(ShellDeleteTest, ConfirmedItemsGoToTheTrash) {
   TDialogAnswers Answers({[&](QWidget& Modal) {
     const TConfirmationView View = ViewOf(Modal);
     EXPECT_EQ(View.Question, u"Move 2 items to the trash?");
-    EXPECT_EQ(View.Listed, (std::vector<WideString>{W(A), W(Tree.Path("items/dir"))}));
+    EXPECT_EQ(View.Listed, (std::vector<WideString>{W(A), W(Tree.Narrow("items/dir"))}));
     PressRole(Modal, QMessageBox::AcceptRole);
   }});
-  EXPECT_TRUE(QtShellDelete({W(A), W(Tree.Path("items/dir"))}));
+  EXPECT_TRUE(QtShellDelete({W(A), W(Tree.Narrow("items/dir"))}));
   EXPECT_EQ(Answers.Answered(), 1u);
   EXPECT_FALSE(Exists(A));
-  EXPECT_FALSE(Exists(Tree.Path("items/dir")));
-  EXPECT_TRUE(Exists(Tree.Path("data/Trash/files/a b.txt")));
-  EXPECT_TRUE(Exists(Tree.Path("data/Trash/files/dir/inner.txt")));
+  EXPECT_FALSE(Exists(Tree.Narrow("items/dir")));
+  EXPECT_TRUE(Exists(Tree.Narrow("data/Trash/files/a b.txt")));
+  EXPECT_TRUE(Exists(Tree.Narrow("data/Trash/files/dir/inner.txt")));
 }
 
 TEST_F(ShellDeleteTest, DeclinedLeavesEverything) {
@@ -357,12 +357,12 @@ TEST_F(ShellDeleteTest, DeclinedLeavesEverything) {
   EXPECT_EQ(Answers.Answered(), 2u);
   EXPECT_TRUE(Exists(A));
   EXPECT_TRUE(Exists(B));
-  EXPECT_FALSE(Exists(Tree.Path("data/Trash")));
+  EXPECT_FALSE(Exists(Tree.Narrow("data/Trash")));
 }
 
 TEST_F(ShellDeleteTest, ItemsThatStayAreNamedInOneMessage) {
   const std::string A = Tree.File("items/a.txt");
-  const std::string Missing = Tree.Path("items/missing.txt");
+  const std::string Missing = Tree.Narrow("items/missing.txt");
   const std::string B = Tree.File("items/b.txt");
   std::u16string Report;
   TDialogAnswers Answers({[](QWidget& Modal) { PressRole(Modal, QMessageBox::AcceptRole); },
@@ -392,7 +392,7 @@ TEST(FolderPicker, GivesTheChosenFolderOrNothing) {
     EXPECT_EQ(FromQt(Dialog->windowTitle()), u"Select Folder to search");
     EXPECT_EQ(Dialog->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(Dialog->testOption(QFileDialog::ShowDirsOnly));
-    Dialog->setDirectory(QString::fromStdString(Tree.Root()));
+    Dialog->setDirectory(QString::fromStdString(Tree.Narrow()));
     Dialog->selectFile(QString::fromStdString(Chosen));
     static_cast<QDialog*>(Dialog)->accept();  // QFileDialog::accept checks the selection
   };
@@ -450,10 +450,10 @@ class ShellOpenTest : public ::testing::Test {
   void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
   TTempTree Tree;
-  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Tree.Path("config")};
-  TScopedEnv ConfigDirs{"XDG_CONFIG_DIRS", Tree.Path("config-dirs")};
-  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Path("data")};
-  TScopedEnv DataDirs{"XDG_DATA_DIRS", Tree.Path("data-dirs")};
+  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Tree.Narrow("config")};
+  TScopedEnv ConfigDirs{"XDG_CONFIG_DIRS", Tree.Narrow("config-dirs")};
+  TScopedEnv DataHome{"XDG_DATA_HOME", Tree.Narrow("data")};
+  TScopedEnv DataDirs{"XDG_DATA_DIRS", Tree.Narrow("data-dirs")};
   TScopedEnv Desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
   TUrlRecorder Recorder;
 };
@@ -462,7 +462,7 @@ TEST_F(ShellOpenTest, ReportsWhatNoProgramOpens) {
   const std::string Notes = Tree.File("items/notes.txt", "Some plain text.\n");
   const std::string Makefile = Tree.File("items/Makefile", "all:\n");
   const std::string Folder = Tree.Folder("items/folder");
-  const std::string Missing = Tree.Path("items/missing.txt");
+  const std::string Missing = Tree.Narrow("items/missing.txt");
   const WideString None;
   EXPECT_EQ(QtShellOpen(W(Notes), None), TOpenResult::NoProgram);
   EXPECT_EQ(QtShellOpen(W(Makefile), None), TOpenResult::NoProgram);

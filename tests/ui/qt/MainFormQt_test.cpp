@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "FolderGate.h"
-#include "TempTree.h"
 #include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/Clipboard.h"
@@ -36,6 +35,7 @@
 #include "shell/ResultsExport.h"
 #include "shell/posixFileUri.h"
 #include "shell/sysDialogs.h"
+#include "support/TempTree.h"
 #include "ui/MainForm.h"
 #include "ui/MissingNamesForm.h"
 
@@ -156,7 +156,7 @@ TEST_F(MainFormQt, CtrlCPutsTheSelectedPathsOnTheClipboard) {
   Tree.File("data/a.txt");
   Tree.File("data/sub/a.txt");
   Tree.File("data/other/a.txt");
-  SearchAndWait(Tree.Path("data"), "a.txt");
+  SearchAndWait(Tree.Narrow("data"), "a.txt");
   ASSERT_EQ(Form->ListView1->Count(), 3);
   ClickRow(2);
   ClickRow(0, Qt::ControlModifier);
@@ -171,7 +171,7 @@ TEST_F(MainFormQt, EscapeStopsARunningSearch) {
   Tree.File("data/a/hit.txt");
   Tree.File("data/b/hit.txt");
   Form->Gate = std::make_shared<TFolderGate>();
-  Form->ListBox1->AddItem(Tree.Path("data"));
+  Form->ListBox1->AddItem(Tree.Narrow("data"));
   Form->Memo1->SetText("hit.txt");
   Form->Button1->Click();
   ASSERT_TRUE(Form->Timer1->Enabled());
@@ -244,7 +244,7 @@ TEST_F(MainFormQt, TheWindowStopsAtItsMinimumSize) {
 TEST_F(MainFormQt, CtrlCPutsTheSelectedFilesAndTheirPathsOnTheClipboard) {
   Tree.File("data/a.txt");
   Tree.File("data/sub dir/a.txt");
-  SearchAndWait(Tree.Path("data"), "a.txt");
+  SearchAndWait(Tree.Narrow("data"), "a.txt");
   ASSERT_EQ(Form->ListView1->Count(), 2);
   ClickRow(0);
   ClickRow(1, Qt::ControlModifier);
@@ -260,7 +260,7 @@ TEST_F(MainFormQt, CtrlCPutsTheSelectedFilesAndTheirPathsOnTheClipboard) {
 }
 
 TEST_F(MainFormQt, TextFilesDroppedOnTheNamesAddTheirLines) {
-  const std::string Names = Tree.Path("names.txt");
+  const std::string Names = Tree.Narrow("names.txt");
   std::ofstream(Names, std::ios::binary) << std::string("\xFF\xFEo\0n\0e\0\r\0\n\0t\0w\0o\0", 18);
   QMimeData Mime;
   Mime.setData(QStringLiteral("text/uri-list"),
@@ -281,7 +281,7 @@ TEST_F(MainFormQt, TextFilesDroppedOnTheNamesAddTheirLines) {
 
 TEST_F(MainFormQt, NamesNotFoundOpensAWindowWhoseCopyButtonCopiesThem) {
   Tree.File("data/a.txt");
-  SearchAndWait(Tree.Path("data"), "zz.txt\r\na.txt\r\nmissing");
+  SearchAndWait(Tree.Narrow("data"), "zz.txt\r\na.txt\r\nmissing");
   ASSERT_EQ(Form->ListView1->Count(), 1);
   ChooseFromMenu(0, QString::fromUtf8("Names not found\u2026"));
   TMissingNamesForm* Dialog = Form->MissingNamesForm();
@@ -302,14 +302,14 @@ TEST_F(MainFormQt, NamesNotFoundOpensAWindowWhoseCopyButtonCopiesThem) {
 TEST_F(MainFormQt, ExportWritesTheRowsAsShown) {
   Tree.File("data/b.txt", 2);
   Tree.File("data/a.txt", 10);
-  SearchAndWait(Tree.Path("data"), "a.txt, b.txt");
+  SearchAndWait(Tree.Narrow("data"), "a.txt, b.txt");
   ASSERT_EQ(Form->ListView1->Count(), 2);
-  const std::string Target = Tree.Path("out.csv");
+  const std::string Target = Tree.Narrow("out.csv");
   SaveAnswer = NarrowToWide(Target);
   ChooseFromMenu(1, QString::fromUtf8("Export results\u2026"));
   std::ifstream In(Target, std::ios::binary);
   const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  const std::string Folder = Tree.Path("data");
+  const std::string Folder = Tree.Narrow("data");
   EXPECT_EQ(Bytes, "Name,Location,Size,Type\r\na.txt," + Folder + ",10," +
                        Form->ListView1->Item(0).SubItems()[2] + "\r\nb.txt," + Folder + ",2," +
                        Form->ListView1->Item(1).SubItems()[2] + "\r\n");

@@ -1,10 +1,9 @@
-// Runs searchfiles-cli.exe on Windows (also under wine) with its standard streams on pipes.
+#include "support/Process.h"
+
 #include <windows.h>
 
 #include <stdexcept>
 #include <thread>
-
-#include "cli/CliTestHelpers.h"
 
 namespace {
 
@@ -31,10 +30,9 @@ std::string QuoteArgument(const std::string& Arg) {
   return Quoted;
 }
 
-// The program's path: the build names it with a Unix path when cross-building; wine maps the
-// Unix root to drive Z:.
-std::string ProgramPath() {
-  std::string Path = SF_CLI_PROGRAM;
+// The program's path: the build names programs with Unix paths when cross-building; wine maps
+// the Unix root to drive Z:.
+std::string ProgramPath(std::string Path) {
   if (!Path.empty() && Path[0] == '/') {
     for (char& C : Path) {
       if (C == '/') C = '\\';
@@ -44,8 +42,8 @@ std::string ProgramPath() {
   return Path;
 }
 
-// The program's narrow text is UTF-8 (its manifest sets the active code page), whatever this
-// test program's code page is: its command line is made from UTF-8 here.
+// The programs' narrow text is UTF-8 (their manifests set the active code page), whatever this
+// test program's code page is: their command lines are made from UTF-8 here.
 std::wstring FromUtf8(const std::string& Text) {
   if (Text.empty()) return {};
   const int Length = static_cast<int>(Text.size());
@@ -89,17 +87,18 @@ void MakePipe(THandle& Read, THandle& Write, bool ChildReads) {
 
 }  // namespace
 
-TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
-               const std::string& WorkingFolder) {
+TProgramRun RunProgram(const std::vector<std::string>& Argv, const std::string& Input,
+                       const std::string& WorkingFolder) {
   THandle InRead, InWrite, OutRead, OutWrite, ErrRead, ErrWrite;
   MakePipe(InRead, InWrite, true);
   MakePipe(OutRead, OutWrite, false);
   MakePipe(ErrRead, ErrWrite, false);
 
-  std::string CommandLine = QuoteArgument(ProgramPath());
-  for (const std::string& Arg : Args) {
+  if (Argv.empty()) throw std::invalid_argument("no program to run");
+  std::string CommandLine = QuoteArgument(ProgramPath(Argv[0]));
+  for (std::size_t I = 1; I < Argv.size(); ++I) {
     CommandLine += ' ';
-    CommandLine += QuoteArgument(Arg);
+    CommandLine += QuoteArgument(Argv[I]);
   }
   std::wstring WideCommandLine = FromUtf8(CommandLine);
   const std::wstring WideFolder = FromUtf8(WorkingFolder);
@@ -120,7 +119,7 @@ TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
   OutWrite.Close();
   ErrWrite.Close();
 
-  TCliRun Run;
+  TProgramRun Run;
   std::thread ErrReader([&] { ReadAll(ErrRead.Get(), Run.Err); });
   std::thread InWriter([&] {
     DWORD Written = 0;

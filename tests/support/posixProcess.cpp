@@ -1,9 +1,10 @@
-#include "cli/posixProcessHelpers.h"
+#include "support/posixProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,51 +38,70 @@ bool ReadSome(int Fd, std::string& Into) {
 
 }  // namespace
 
-TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string& Input,
-                         const std::string& WorkingFolder, int ErrorFd, int OutputFd,
-                         bool KeepInputOpen, bool IgnoreInterrupt) {
-  int In[2], Out[2] = {-1, -1}, Err[2] = {-1, -1};
-  if (pipe(In) != 0 || (OutputFd < 0 && pipe(Out) != 0) || (ErrorFd < 0 && pipe(Err) != 0))
-    throw std::runtime_error("pipe failed");
+pid_t SpawnProcess(const std::vector<std::string>& Argv, int InFd, int OutFd, int ErrFd,
+                   const TSpawnOptions& Options) {
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
-  std::vector<std::string> Argv{SF_CLI_PROGRAM};
-  Argv.insert(Argv.end(), Args.begin(), Args.end());
-  std::vector<char*> ArgPointers;
-  for (std::string& Arg : Argv)
-    ArgPointers.push_back(Arg.data());
-  ArgPointers.push_back(nullptr);
-  const int ChildOut = OutputFd >= 0 ? OutputFd : Out[1];
-  const int ChildErr = ErrorFd >= 0 ? ErrorFd : Err[1];
-
+  std::vector<std::string> Args = Argv;
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Args)
+    Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  const pid_t Parent = ::getpid();
   // A program that ends before reading its input must not kill the test with SIGPIPE.
-  signal(SIGPIPE, SIG_IGN);
-  FPid = fork();
-  if (FPid < 0) throw std::runtime_error("fork failed");
-  if (FPid == 0) {
-    dup2(In[0], 0);
-    dup2(ChildOut, 1);
-    dup2(ChildErr, 2);
-    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) {
-      if (Fd > 2) close(Fd);
-    }
-    if (ErrorFd > 2) close(ErrorFd);
-    if (OutputFd > 2) close(OutputFd);
-    signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
-    signal(SIGINT, IgnoreInterrupt ? SIG_IGN : SIG_DFL);
-    if (!WorkingFolder.empty() && chdir(WorkingFolder.c_str()) != 0) _exit(127);
-    execv(ArgPointers[0], ArgPointers.data());
+  ::signal(SIGPIPE, SIG_IGN);
+  const pid_t Pid = ::fork();
+  if (Pid < 0) throw std::runtime_error("fork failed");
+  if (Pid != 0) return Pid;
+  if (Options.EndWithTest && (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != Parent))
     _exit(127);
+  const int In = InFd >= 0 ? InFd : ::open("/dev/null", O_RDONLY);
+  if (In < 0 || ::dup2(In, 0) < 0 || ::dup2(OutFd, 1) < 0 || ::dup2(ErrFd, 2) < 0) _exit(127);
+  for (int Fd : {In, OutFd, ErrFd}) {
+    if (Fd > 2) ::close(Fd);
   }
-  close(In[0]);
-  if (Out[1] >= 0) close(Out[1]);
-  if (Err[1] >= 0) close(Err[1]);
+  ::signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+  ::signal(SIGINT, Options.IgnoreInterrupt ? SIG_IGN : SIG_DFL);
+  if (!Options.WorkingFolder.empty() && ::chdir(Options.WorkingFolder.c_str()) != 0) _exit(127);
+  ::execvp(Pointers[0], Pointers.data());
+  _exit(127);
+}
+
+int ExitCodeOf(int Status) {
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string>& Argv, const std::string& Input,
+                             const TSpawnOptions& Options, int ErrorFd, int OutputFd,
+                             bool KeepInputOpen) {
+  int In[2] = {-1, -1}, Out[2] = {-1, -1}, Err[2] = {-1, -1};
+  const auto CloseAll = [&] {
+    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) {
+      if (Fd >= 0) ::close(Fd);
+    }
+  };
+  // Close-on-exec: the child keeps only the ends made its standard streams.
+  if (::pipe2(In, O_CLOEXEC) != 0 || (OutputFd < 0 && ::pipe2(Out, O_CLOEXEC) != 0) ||
+      (ErrorFd < 0 && ::pipe2(Err, O_CLOEXEC) != 0)) {
+    CloseAll();
+    throw std::runtime_error("pipe failed");
+  }
+  try {
+    FPid = SpawnProcess(Argv, In[0], OutputFd >= 0 ? OutputFd : Out[1],
+                        ErrorFd >= 0 ? ErrorFd : Err[1], Options);
+  } catch (...) {
+    CloseAll();
+    throw;
+  }
+  ::close(In[0]);
+  if (Out[1] >= 0) ::close(Out[1]);
+  if (Err[1] >= 0) ::close(Err[1]);
   FOut = Out[0];
   FErr = Err[0];
   // The child reads its input before it writes much, so writing it all first cannot deadlock.
   const char* Data = Input.data();
   std::size_t Left = Input.size();
   while (Left > 0) {
-    ssize_t Written = write(In[1], Data, Left);
+    const ssize_t Written = ::write(In[1], Data, Left);
     if (Written < 0 && errno == EINTR) continue;
     if (Written <= 0) break;
     Data += Written;
@@ -91,7 +111,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const std::string
   if (!KeepInputOpen) CloseInput();
 }
 
-TCliProcess::~TCliProcess() {
+TChildProcess::~TChildProcess() {
   ClosePipe(FIn);
   ClosePipe(FOut);
   ClosePipe(FErr);
@@ -101,17 +121,17 @@ TCliProcess::~TCliProcess() {
   }
 }
 
-void TCliProcess::ReadOutputUntil(char Marker) {
+void TChildProcess::ReadOutputUntil(char Marker) {
   while (FOut >= 0 && FRun.Out.find(Marker) == std::string::npos) {
     if (!ReadSome(FOut, FRun.Out)) ClosePipe(FOut);
   }
 }
 
-void TCliProcess::Signal(int Number) {
+void TChildProcess::Signal(int Number) {
   kill(FPid, Number);
 }
 
-bool TCliProcess::WaitUntilWaitingToWrite() const {
+bool TChildProcess::WaitUntilWaitingToWrite() const {
   // The file names the system call its thread is blocked in, and its arguments; "running" (or
   // another call) otherwise.
   const std::string Path = "/proc/" + std::to_string(FPid) + "/syscall";
@@ -126,7 +146,7 @@ bool TCliProcess::WaitUntilWaitingToWrite() const {
   return false;
 }
 
-bool TCliProcess::WaitUntilTaken(int Number) const {
+bool TChildProcess::WaitUntilTaken(int Number) const {
   const std::string Path = "/proc/" + std::to_string(FPid) + "/status";
   const unsigned long long Bit = 1ull << (Number - 1);
   while (IsRunning()) {
@@ -147,24 +167,24 @@ bool TCliProcess::WaitUntilTaken(int Number) const {
   return true;  // ended: nothing left to take
 }
 
-std::size_t TCliProcess::OutputWaiting() const {
+std::size_t TChildProcess::OutputWaiting() const {
   int Waiting = 0;
   if (FOut < 0 || ioctl(FOut, FIONREAD, &Waiting) != 0) return 0;
   return static_cast<std::size_t>(Waiting);
 }
 
-void TCliProcess::CloseInput() {
+void TChildProcess::CloseInput() {
   ClosePipe(FIn);
 }
 
-bool TCliProcess::IsRunning() const {
+bool TChildProcess::IsRunning() const {
   siginfo_t Info{};
   // WNOWAIT leaves an ended program to Finish, which reaps it.
   if (waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
   return Info.si_pid == 0;
 }
 
-TCliRun TCliProcess::Finish() {
+TProgramRun TChildProcess::Finish() {
   CloseInput();
   while (FOut >= 0 || FErr >= 0) {
     pollfd Fds[2];
@@ -185,13 +205,15 @@ TCliRun TCliProcess::Finish() {
   while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
   }
   FPid = -1;
-  FRun.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  FRun.ExitCode = ExitCodeOf(Status);
   FRun.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
   return FRun;
 }
 
-TCliRun RunCli(const std::vector<std::string>& Args, const std::string& Input,
-               const std::string& WorkingFolder) {
-  TCliProcess Process(Args, Input, WorkingFolder);
+TProgramRun RunProgram(const std::vector<std::string>& Argv, const std::string& Input,
+                       const std::string& WorkingFolder) {
+  TSpawnOptions Options;
+  Options.WorkingFolder = WorkingFolder;
+  TChildProcess Process(Argv, Input, Options);
   return Process.Finish();
 }
