@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gui/Backend.h"
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 // What the native widget of one control shows.
 class THeadlessPeer : public TControlPeer {

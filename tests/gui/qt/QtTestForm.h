@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 #include "gui/qt/QtBackend.h"
 #include "platform/Text.h"
 
