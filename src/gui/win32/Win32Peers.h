@@ -196,3 +196,42 @@ class TWinTimerPeer : public TTimerPeer {
 
 // Modifier keys and mouse buttons held now.
 TShiftState Win32ShiftState();
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the backend's sources (Win32Backend.cpp, Win32Peers.cpp, Win32ListViewPeer.cpp).
+
+// The window classes of our own windows, registered once by the first backend.
+inline constexpr wchar_t Win32FormClass[] = L"CorvantisForm";
+inline constexpr wchar_t Win32PanelClass[] = L"CorvantisPanel";
+inline constexpr wchar_t Win32SplitterClass[] = L"CorvantisSplitter";
+// The window property that holds a window's peer (TWinPeer::FromHandle).
+inline constexpr wchar_t Win32PeerProperty[] = L"CorvantisPeer";
+
+// The subclass every peer's window gets (id Win32SubclassId, the peer as its data): messages
+// reach TWinPeer::Message before the window's own procedure.
+inline constexpr UINT_PTR Win32SubclassId = 1;
+LRESULT CALLBACK Win32SubclassProc(HWND Handle, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id,
+                                   DWORD_PTR Ref);
+
+// WM_COMMAND and WM_NOTIFY reach the parent window: hands them to the child's peer. True when a
+// peer took the message; Result is then the answer.
+bool Win32ForwardToChild(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
+
+// The dpi of a window's monitor, or of the screen for a null window.
+int Win32WindowDpi(HWND Handle);
+
+// Functions of newer systems, loaded by name: _WIN32_WINNT 0x0601 hides them, and Windows 7
+// lacks them. Null when the system has none.
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+template <class TProc>
+TProc User32Proc(const char* Name) {
+  HMODULE User32 = GetModuleHandleW(L"user32.dll");
+  return User32 ? reinterpret_cast<TProc>(reinterpret_cast<void*>(GetProcAddress(User32, Name)))
+                : nullptr;
+}
+
+// A wide string's characters as a writable buffer for the API (wchar_t is 16 bits on Windows).
+inline wchar_t* WinBuffer(WideString& Text) {
+  return reinterpret_cast<wchar_t*>(Text.data());
+}

@@ -20,14 +20,6 @@ TWin32Backend& Backend() {
   return *static_cast<TWin32Backend*>(CurrentBackend());
 }
 
-std::string TextOf(HWND Handle) {
-  const int Length = GetWindowTextLengthW(Handle);
-  std::u16string Text(static_cast<std::size_t>(Length) + 1, u'\0');
-  const int Got = GetWindowTextW(Handle, reinterpret_cast<wchar_t*>(Text.data()), Length + 1);
-  Text.resize(static_cast<std::size_t>(std::max(Got, 0)));
-  return WideToNarrow(Text);
-}
-
 void SendOne(INPUT& Input) {
   SendInput(1, &Input, sizeof Input);
 }
@@ -238,7 +230,7 @@ TRect TWin32Driver::NativeBounds(const TControl& Control) {
 }
 
 std::string TWin32Driver::NativeText(const TControl& Control) {
-  return TextOf(Win32HandleOf(Control));
+  return Win32WindowText(Win32HandleOf(Control));
 }
 
 std::vector<std::string> TWin32Driver::NativeItems(const TListBox& ListBox) {
@@ -444,13 +436,7 @@ TNativeClipboard TWin32Driver::ReadClipboard() {
   TNativeClipboard Out;
   if (!OpenClipboard(nullptr)) return Out;
   if (auto Drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
-    const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT I = 0; I < Count; ++I) {
-      std::u16string Path(DragQueryFileW(Drop, I, nullptr, 0) + 1, u'\0');
-      Path.resize(DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()),
-                                 static_cast<UINT>(Path.size())));
-      Out.Files.push_back(WideToNarrow(Path));
-    }
+    Out.Files = Win32DropPaths(Drop);
   }
   if (HANDLE Effect = GetClipboardData(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT))) {
     if (const auto* Value = static_cast<const DWORD*>(GlobalLock(Effect))) {
