@@ -1,7 +1,5 @@
 #include "gui/qt/QtBackend.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -21,12 +19,11 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "gui/qt/QtPeers.h"
 #include "gui/qt/QtText.h"
-#include "shell/posixFileUri.h"
+#include "platform/posixFileUri.h"
 
 namespace {
 
@@ -532,44 +529,6 @@ void TQtListBoxPeer::Init() {
 
 namespace {
 
-bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
-
-bool IsThisMachine(std::string_view Host) {
-  if (Host.empty() || SameTextIgnoringCase(Host, "localhost")) return true;
-  char Name[256] = {};
-  return gethostname(Name, sizeof Name - 1) == 0 && SameTextIgnoringCase(Host, Name);
-}
-
-std::optional<std::string> LocalPathOfUri(std::string_view Uri) {
-  while (!Uri.empty() && (Uri.front() == ' ' || Uri.front() == '\t'))
-    Uri.remove_prefix(1);
-  while (!Uri.empty() && (Uri.back() == ' ' || Uri.back() == '\t'))
-    Uri.remove_suffix(1);
-  constexpr std::string_view Scheme = "file:";
-  if (Uri.size() < Scheme.size() || !SameTextIgnoringCase(Uri.substr(0, Scheme.size()), Scheme))
-    return std::nullopt;
-  std::string_view Rest = Uri.substr(Scheme.size());
-  if (Rest.substr(0, 2) == "//") {
-    Rest.remove_prefix(2);
-    const std::size_t Slash = Rest.find('/');
-    if (Slash == std::string_view::npos || !IsThisMachine(Rest.substr(0, Slash)))
-      return std::nullopt;
-    Rest.remove_prefix(Slash);
-  }
-  Rest = Rest.substr(0, Rest.find_first_of("?#"));
-  std::string Path = PercentDecode(Rest);
-  if (Path.empty() || Path.front() != '/' || Path.find('\0') != std::string::npos)
-    return std::nullopt;
-  while (Path.size() > 1 && Path.back() == '/')
-    Path.pop_back();
-  return Path;
-}
-
 // The action a drop on the folder list performs: a copy, or else a link; never a move, which
 // tells the source to delete what it dropped.
 std::optional<Qt::DropAction> AcceptedAction(Qt::DropActions Possible) {
@@ -606,19 +565,6 @@ bool FileDropEvent(QEvent& Event,
     default:
       return false;
   }
-}
-
-std::vector<std::string> LocalPathsOfUriList(std::string_view UriList) {
-  std::vector<std::string> Paths;
-  while (!UriList.empty()) {
-    const std::size_t End = std::min(UriList.find('\n'), UriList.size());
-    std::string_view Line = UriList.substr(0, End);
-    UriList.remove_prefix(std::min(End + 1, UriList.size()));
-    if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
-    if (Line.empty() || Line.front() == '#') continue;
-    if (std::optional<std::string> Path = LocalPathOfUri(Line)) Paths.push_back(std::move(*Path));
-  }
-  return Paths;
 }
 
 bool TQtListBoxPeer::DropEvent(QEvent& Event) {

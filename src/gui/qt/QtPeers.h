@@ -175,13 +175,6 @@ class TQtMemoPeer : public TQtPeer {
   std::unique_ptr<TQtEventHook> FDropHook;
 };
 
-// The local paths in a text/uri-list (RFC 2483): one URI per line, '#' lines are comments. A
-// file URI with no host, "localhost" or this machine's name gives its path, percent-decoded to
-// the exact bytes the file system uses (no detour through QString, which would change a name
-// that is not UTF-8), without a trailing '/' (except "/"); a query or fragment is cut off.
-// Other schemes and hosts, relative or empty paths and paths with a NUL byte are left out.
-std::vector<std::string> LocalPathsOfUriList(std::string_view UriList);
-
 // A drag over a widget, or the drop, that carries local files (text/uri-list) and offers to copy
 // or link them: accepted as a copy (else a link; never a move, which tells the source to delete
 // what it dropped), and on the drop the paths go to Drop. False, and the event untouched, for
