@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/win32/Win32Gdi.h"
+#include "gui/win32/Win32ListViewPeer.h"
 #include "gui/win32/Win32Peers.h"
 #include "platform/Text.h"
 #include "platform/winScoped.h"
@@ -67,6 +68,26 @@ int Win32WindowDpi(HWND Handle) {
   const TWindowDC Screen(nullptr);
   const int Dpi = Screen.Get() ? GetDeviceCaps(Screen.Get(), LOGPIXELSY) : 96;
   return Dpi > 0 ? Dpi : 96;
+}
+
+NarrowString Win32WindowText(HWND Handle) {
+  const int Length = GetWindowTextLengthW(Handle);
+  WideString Text(static_cast<std::size_t>(std::max(Length, 0)) + 1, u'\0');
+  const int Got = GetWindowTextW(Handle, WinBuffer(Text), static_cast<int>(Text.size()));
+  Text.resize(static_cast<std::size_t>(std::max(Got, 0)));
+  return WideToNarrow(Text);
+}
+
+TStringList Win32DropPaths(HDROP Drop) {
+  TStringList Paths;
+  const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT I = 0; I < Count; ++I) {
+    const UINT Length = DragQueryFileW(Drop, I, nullptr, 0);
+    WideString Path(Length + 1, u'\0');
+    Path.resize(DragQueryFileW(Drop, I, WinBuffer(Path), Length + 1));
+    if (!Path.empty()) Paths.push_back(WideToNarrow(Path));
+  }
+  return Paths;
 }
 
 // ---------------------------------------------------------------------------------------------

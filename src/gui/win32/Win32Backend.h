@@ -83,6 +83,9 @@ HWND Win32HandleOf(const TControl& Control);
 // The backend that made the control's peer, or null.
 TWin32Backend* Win32BackendOf(const TControl& Control);
 
+// The dpi of a window's monitor, or of the screen for a null window.
+int Win32WindowDpi(HWND Handle);
+
 // A window's text (GetWindowTextW) as narrow text.
 NarrowString Win32WindowText(HWND Handle);
 

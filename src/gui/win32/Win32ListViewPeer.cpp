@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gui/win32/Win32Peers.h"
+#include "gui/win32/Win32ListViewPeer.h"
 #include "platform/Text.h"
 #include "platform/winScoped.h"
 
