@@ -114,6 +114,8 @@ class TControl : public TComponent {
   void SetTabOrder(int Value);
   virtual bool CanFocus() const { return false; }
   bool Focused() const;
+  // The user can reach the control: it and every container above it are visible and enabled.
+  bool Reachable() const;
   void SetFocus();
 
   // The name given to assistive technology (screen readers, UI automation).

@@ -158,9 +158,6 @@ struct TPoint {
 THeadlessPeer* PeerOf(const TControl& Control);
 THeadlessTimerPeer* PeerOf(const TTimer& Timer);
 
-// True when the user can reach the control: it and all its containers visible and enabled.
-bool Reachable(const TControl& Control);
-
 // Replaces the memo's whole text, as select-all and typing would, and focuses it.
 bool TypeText(TMemo& Memo, const std::string& Text);
 // Focuses the button and raises OnClick. False (and nothing happens) when it cannot be reached.
