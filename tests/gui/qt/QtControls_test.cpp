@@ -26,11 +26,11 @@ namespace {
 class QtControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = CreateForm<TQtTestForm>();
+    Form = CreateForm<TTestForm>();
     ShowAndWait(*Form);
   }
 
-  TFormPtr<TQtTestForm> Form;
+  TFormPtr<TTestForm> Form;
 };
 
 // Every native widget sits in its parent's widget where the shared layer put its control.
@@ -77,7 +77,7 @@ TEST_F(QtControls, EachControlKindGetsItsWidget) {
   }
   EXPECT_TRUE(QtWidgetOf(*Form)->isWindow());
   EXPECT_FALSE(QtWidgetOf(*Form->Left)->isWindow());
-  EXPECT_EQ(Utf8(QtWidgetOf(*Form)->windowTitle()), "Qt backend test");
+  EXPECT_EQ(Utf8(QtWidgetOf(*Form)->windowTitle()), "Backend test");
 }
 
 TEST_F(QtControls, NativeGeometryFollowsTheLayoutWhenTheUserResizes) {
@@ -437,7 +437,7 @@ TEST_F(QtControls, ClosingTheWindowClosesTheForm) {
   EXPECT_TRUE(Form->Closed());
   EXPECT_FALSE(Window->isVisible());
 
-  auto Other = CreateForm<TQtTestForm>();
+  auto Other = CreateForm<TTestForm>();
   ShowAndWait(*Other);
   Other->Close();  // the program closes it
   EXPECT_FALSE(QtWidgetOf(*Other)->isVisible());
@@ -445,7 +445,7 @@ TEST_F(QtControls, ClosingTheWindowClosesTheForm) {
 }
 
 TEST(QtApplication, RunReturnsWhenTheMainFormCloses) {
-  auto Form = CreateForm<TQtTestForm>();
+  auto Form = CreateForm<TTestForm>();
   bool Destroyed = false;
   Form->OnDestroy = [&](TComponent&) { Destroyed = true; };
   // The user closes the window once the loop runs.
@@ -480,7 +480,7 @@ TEST(QtApplication, WithoutADisplayItSaysWhatToDoAndFails) {
     EXPECT_NE(Message.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << Message;
     EXPECT_EQ(std::count(Message.begin(), Message.end(), '\n'), 1) << Message;
     // The form can still be made and torn down; Run fails instead of aborting.
-    auto Form = CreateForm<TQtTestForm>();
+    auto Form = CreateForm<TTestForm>();
     EXPECT_EQ(QtWidgetOf(*Form), nullptr);
     EXPECT_EQ(App.Run(*Form), 1);
   }

@@ -18,7 +18,7 @@ namespace {
 class QtListView : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = CreateForm<TQtTestForm>();
+    Form = CreateForm<TTestForm>();
     List = Form->List;
     View = Native<QTableView>(*List);
     ASSERT_NE(View, nullptr);
@@ -94,7 +94,7 @@ class QtListView : public ::testing::Test {
     return -1;
   }
 
-  TFormPtr<TQtTestForm> Form;
+  TFormPtr<TTestForm> Form;
   TListView* List = nullptr;
   QTableView* View = nullptr;
   QAbstractItemModel* Model = nullptr;

@@ -14,8 +14,6 @@
 
 namespace {
 
-TApplication* TheApplication = nullptr;
-
 TWin32Backend& Backend() {
   return *static_cast<TWin32Backend*>(CurrentBackend());
 }
@@ -39,33 +37,7 @@ void CollectControls(const TWinControl& Container, std::vector<const TControl*>&
   }
 }
 
-// One application for the whole test program, as the program's own main makes it.
-class TWin32Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int Argc = 1;
-    static char Name[] = "gui_win32_tests";
-    static char* Argv[] = {Name, nullptr};
-    FApp = std::make_unique<TApplication>(Argc, Argv);
-    ASSERT_TRUE(FApp->HasDisplay()) << "the Win32 tests need a display: run them under xvfb-run";
-    TheApplication = FApp.get();
-  }
-  void TearDown() override {
-    TheApplication = nullptr;
-    FApp.reset();
-  }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-};
-
-const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TWin32Environment);
-
 }  // namespace
-
-TApplication& TestApplication() {
-  return *TheApplication;
-}
 
 int Px(int Design) {
   return Backend().Scale(Design);
