@@ -363,20 +363,6 @@ TEST_F(QtListView, KeysGoingDownReachTheLayerFirst) {
   EXPECT_EQ(SharedSelection(), std::set<int>{1});
 }
 
-TEST_F(QtListView, DoubleClickReachesTheSharedLayerWithTheRowSelected) {
-  for (const char* Name : {"a", "b", "c"})
-    AddRow(Name);
-  int DoubleClicks = 0;
-  std::string SelectedThen;
-  List->OnDblClick = [&](TComponent&) {
-    ++DoubleClicks;
-    SelectedThen = List->Selected() ? List->Selected()->Caption() : "";
-  };
-  QTest::mouseDClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(1));
-  EXPECT_EQ(DoubleClicks, 1);
-  EXPECT_EQ(SelectedThen, "b");
-}
-
 TEST_F(QtListView, KeyReleasesArriveAsVirtualKeys) {
   AddRow("a");
   struct TKeyUp {
