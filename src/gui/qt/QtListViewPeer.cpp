@@ -183,33 +183,28 @@ void TQtListViewPeer::ColumnsChanged() {
   SortIndicatorChanged();
 }
 
-void TQtListViewPeer::RowsInserted(int First, int Count) {
+void TQtListViewPeer::ShowRowChange(const std::function<bool()>& Change) {
   FSyncing = true;
-  const bool Replayed = FModel->RowsInserted(First, Count);
+  const bool Replayed = Change();
   FSyncing = false;
   if (!Replayed) ApplySelection();
 }
 
+void TQtListViewPeer::RowsInserted(int First, int Count) {
+  ShowRowChange([&] { return FModel->RowsInserted(First, Count); });
+}
+
 void TQtListViewPeer::RowsRemoved(int First, int Count) {
-  FSyncing = true;
-  const bool Replayed = FModel->RowsRemoved(First, Count);
-  FSyncing = false;
-  if (!Replayed) ApplySelection();
+  ShowRowChange([&] { return FModel->RowsRemoved(First, Count); });
 }
 
 // A reorder or a move carries the rows' selection and the current row along inside Qt.
 void TQtListViewPeer::RowsReordered() {
-  FSyncing = true;
-  const bool Replayed = FModel->RowsReordered();
-  FSyncing = false;
-  if (!Replayed) ApplySelection();
+  ShowRowChange([&] { return FModel->RowsReordered(); });
 }
 
 void TQtListViewPeer::RowMoved(int From, int To) {
-  FSyncing = true;
-  const bool Replayed = FModel->RowMoved(From, To);
-  FSyncing = false;
-  if (!Replayed) ApplySelection();
+  ShowRowChange([&] { return FModel->RowMoved(From, To); });
 }
 
 void TQtListViewPeer::RowChanged(int Index) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 
 #include "gui/ListView.h"
 #include "gui/qt/QtListModel.h"
@@ -68,6 +69,9 @@ class TQtListViewPeer : public TQtPeer {
  private:
   friend class TQtTableView;
   void ApplyColumnWidths();
+  // Runs a replay of a row change on the model (TQtListModel::RowsInserted and the like); when
+  // the model had to reset instead, which drops the view's selection, shows the layer's again.
+  void ShowRowChange(const std::function<bool()>& Change);
   void ApplySelection();  // shows the shared layer's selected rows
   void UserSelected();    // reports the view's selected rows
   QPointer<TQtListModel> FModel;
