@@ -256,9 +256,10 @@ TEST_F(QtControls, FileUrisDroppedOnTheListBoxArriveAsExactLocalPaths) {
   EXPECT_EQ(Form->ListBox->Count(), 0);  // the handler decides what to add
 }
 
-// Enter on a focused button clicks it; the form previews each key once, wherever it goes; and
-// neither Enter nor Escape ends the window.
-TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
+// What Qt adds to the keys of Conformance.KeysGoingDownReachTheFormThenTheFocusedControl: the
+// keypad's Enter clicks a focused button like Return, and the form previews every key once, also
+// one that the focused widget ignores and Qt hands on to the parent widgets.
+TEST_F(QtControls, KeypadEnterClicksAndEveryKeyIsPreviewedOnce) {
   QWidget* Window = QtWidgetOf(*Form);
   Window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
@@ -267,9 +268,8 @@ TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
   Form->Cancel->SetFocus();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), Native(*Form->Cancel));
-  QTest::keyClick(Native(*Form->Cancel), Qt::Key_Return);
   QTest::keyClick(Native(*Form->Cancel), Qt::Key_Enter);  // the keypad's
-  EXPECT_EQ(Clicks, 2);
+  EXPECT_EQ(Clicks, 1);
 
   std::vector<uint16_t> Previewed;
   Form->KeyPreview = true;
@@ -286,10 +286,6 @@ TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
   QTest::keyClicks(Edit, "axb");
   EXPECT_EQ(Previewed, (std::vector<uint16_t>{vkEscape, 'A', 'X', 'B'}));
   EXPECT_EQ(Form->Memo->Text(), "ab");  // the key the form kept was not typed
-  QTest::keyClick(Native(*Form->Search), Qt::Key_Escape);
-  QTest::keyClick(Native(*Form->Search), Qt::Key_Return);
-  EXPECT_TRUE(Window->isVisible());
-  EXPECT_FALSE(Form->Closed());
 }
 
 TEST_F(QtControls, TheWindowDoesNotGetSmallerThanTheFormsMinimum) {
