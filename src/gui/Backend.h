@@ -46,7 +46,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 class TControlPeer {
  public:

@@ -15,13 +15,6 @@ const TControl* RootOf(const TControl* Control) {
   return Control;
 }
 
-// The user can reach a control when it and every container above it are visible and enabled.
-bool Reachable(const TControl& Control) {
-  for (const TControl* C = &Control; C; C = C->Parent())
-    if (!C->Visible() || !C->Enabled()) return false;
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -35,6 +28,12 @@ TControl::~TControl() {
 
 TForm* TControl::Form() const {
   return dynamic_cast<TForm*>(const_cast<TControl*>(RootOf(this)));
+}
+
+bool TControl::Reachable() const {
+  for (const TControl* C = this; C; C = C->Parent())
+    if (!C->Visible() || !C->Enabled()) return false;
+  return true;
 }
 
 bool TControl::LayoutActive() const {
@@ -125,7 +124,7 @@ void TControl::SetFocus() {
 
 void TControl::NativeFocus() {
   TForm* F = Form();
-  if (F && CanFocus() && Reachable(*this)) F->FActiveControl = this;
+  if (F && CanFocus() && Reachable()) F->FActiveControl = this;
 }
 
 void TControl::SetAccessibleName(const std::string& Value) {
@@ -670,7 +669,7 @@ std::vector<TControl*> TForm::TabOrderList() const {
 }
 
 void TForm::SetActiveControl(TControl* Control) {
-  if (Control && (Control->Form() != this || !Control->CanFocus() || !Reachable(*Control))) return;
+  if (Control && (Control->Form() != this || !Control->CanFocus() || !Control->Reachable())) return;
   if (Control == FActiveControl) return;
   FActiveControl = Control;
   if (Control && Control->FPeer) Control->FPeer->FocusChanged();

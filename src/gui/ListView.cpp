@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "gui/Backend.h"
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 namespace {
 

@@ -12,24 +12,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 // A desktop entry or mimeapps.list larger than this is not one.
 constexpr std::uintmax_t MaxKeyFileSize = 1024 * 1024;
 
-NarrowString Lower(std::string_view Text) {
-  NarrowString Out(Text);
-  for (char& C : Out)
-    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-  return Out;
-}
-
+// Key-file lines may end in CR LF.
 std::string_view Trim(std::string_view Text) {
-  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
-    Text.remove_prefix(1);
-  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r'))
-    Text.remove_suffix(1);
-  return Text;
+  return AsciiTrim(Text, " \t\r");
 }
 
 // The non-empty parts of a ':'-separated list.
@@ -150,7 +142,7 @@ std::map<NarrowString, TApplication> InstalledApplications(const TMimeAppDirs& D
       TApplication App;
       if (const NarrowString* Types = Value(File, "Desktop Entry", "MimeType"))
         for (const NarrowString& MimeType : SplitList(*Types))
-          App.MimeTypes.push_back(Lower(MimeType));
+          App.MimeTypes.push_back(AsciiLower(MimeType));
       Apps.emplace(std::move(Id), std::move(App));
     }
   }
@@ -179,7 +171,7 @@ std::vector<NarrowString> Associated(const TKeyFile& File, const char* Group,
   const auto G = File.find(Group);
   if (G == File.end()) return {};
   for (const auto& [Key, Ids] : G->second)
-    if (Lower(Key) == Type) return SplitList(Ids);
+    if (AsciiLower(Key) == Type) return SplitList(Ids);
   return {};
 }
 
@@ -219,7 +211,7 @@ TMimeAppDirs MimeAppDirsFromEnvironment() {
     Dirs.ListFolders.push_back(Folder);
   if (const char* Current = std::getenv("XDG_CURRENT_DESKTOP"))
     for (const NarrowString& Desktop : SplitColons(Current))
-      Dirs.Desktops.push_back(Lower(Desktop));
+      Dirs.Desktops.push_back(AsciiLower(Desktop));
   return Dirs;
 }
 
@@ -227,7 +219,7 @@ bool HasMimeHandler(const std::vector<NarrowString>& Types, const TMimeAppDirs& 
   const std::map<NarrowString, TApplication> Apps = InstalledApplications(Dirs);
   const std::vector<TKeyFile> Lists = MimeAppsLists(Dirs);
   for (const NarrowString& AnyCase : Types) {
-    const NarrowString Type = Lower(AnyCase);
+    const NarrowString Type = AsciiLower(AnyCase);
     // A removal hides an application's own claim and the additions of lists of lower
     // precedence; a default always stands.
     std::set<NarrowString> Removed;

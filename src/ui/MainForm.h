@@ -18,7 +18,7 @@
 #include <string>
 
 #include "engine/FileFound.h"
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 #include "shell/sysShellUtils.h"
 
 class TSearchThread;

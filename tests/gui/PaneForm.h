@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 enum class TBuildOrder {
   Listed,        // every control in the order of the layout table, bounds before Align

@@ -265,14 +265,8 @@ THeadlessTimerPeer* PeerOf(const TTimer& Timer) {
   return dynamic_cast<THeadlessTimerPeer*>(Timer.Peer());
 }
 
-bool Reachable(const TControl& Control) {
-  for (const TControl* C = &Control; C; C = C->Parent())
-    if (!C->Visible() || !C->Enabled()) return false;
-  return true;
-}
-
 bool TypeText(TMemo& Memo, const std::string& Text) {
-  if (!Reachable(Memo)) return false;
+  if (!Memo.Reachable()) return false;
   Memo.NativeFocus();
   if (THeadlessPeer* Peer = PeerOf(Memo)) Peer->Caption = Text;
   Memo.NativeTextChanged(Text);
@@ -280,14 +274,14 @@ bool TypeText(TMemo& Memo, const std::string& Text) {
 }
 
 bool Click(TButton& Button) {
-  if (!Reachable(Button)) return false;
+  if (!Button.Reachable()) return false;
   Button.NativeFocus();
   Button.Click();
   return true;
 }
 
 bool SelectItem(TListBox& List, int Index) {
-  if (!Reachable(List)) return false;
+  if (!List.Reachable()) return false;
   List.NativeFocus();
   List.NativeSelect(Index);
   if (THeadlessPeer* Peer = PeerOf(List)) Peer->ItemIndex = List.ItemIndex();
@@ -295,14 +289,14 @@ bool SelectItem(TListBox& List, int Index) {
 }
 
 bool SelectRows(TListView& List, const std::vector<int>& Rows) {
-  if (!Reachable(List)) return false;
+  if (!List.Reachable()) return false;
   List.NativeFocus();
   List.NativeSelect(Rows);
   return true;
 }
 
 bool ClickRow(TListView& List, int Row, TShiftState Shift) {
-  if (!Reachable(List) || Row < 0 || Row >= List.Count()) return false;
+  if (!List.Reachable() || Row < 0 || Row >= List.Count()) return false;
   THeadlessPeer* Peer = PeerOf(List);
   std::vector<int> Selection;
   if (Shift & ssCtrl)
@@ -335,7 +329,7 @@ bool DoubleClickRow(TListView& List, int Row) {
 }
 
 bool ClickColumn(TListView& List, int Column) {
-  if (!Reachable(List) || Column < 0 || Column >= List.ColumnCount()) return false;
+  if (!List.Reachable() || Column < 0 || Column >= List.ColumnCount()) return false;
   List.NativeColumnClick(Column);
   return true;
 }
@@ -348,7 +342,7 @@ TPoint RowPoint(const TListView& List, int Row) {
 }
 
 void MouseMove(TControl& Control, TShiftState Shift, int X, int Y) {
-  if (Reachable(Control)) Control.NativeMouseMove(Shift, X, Y);
+  if (Control.Reachable()) Control.NativeMouseMove(Shift, X, Y);
 }
 
 bool PressKey(TForm& Form, uint16_t Key, TShiftState Shift) {
@@ -364,7 +358,7 @@ void PressTab(TForm& Form, bool Forward) {
 }
 
 bool RightClickRow(TListView& List, int Row, const std::string& Choice) {
-  if (!Reachable(List) || Row < 0 || Row >= List.Count()) return false;
+  if (!List.Reachable() || Row < 0 || Row >= List.Count()) return false;
   if (!List.Item(Row).Selected()) ClickRow(List, Row);
   THeadlessPeer* Peer = PeerOf(List);
   if (!Peer) return false;
@@ -382,14 +376,14 @@ void ChooseInNextMenu(TListView& List, const std::string& Choice) {
 
 bool DropFiles(TMemo& Memo, const TStringList& Paths) {
   THeadlessPeer* Peer = PeerOf(Memo);
-  if (!Reachable(Memo) || !Peer || !Peer->AcceptsDrops) return false;
+  if (!Memo.Reachable() || !Peer || !Peer->AcceptsDrops) return false;
   Memo.NativeDropFiles(Paths);
   return true;
 }
 
 bool DropFiles(TListBox& List, const TStringList& Paths) {
   THeadlessPeer* Peer = PeerOf(List);
-  if (!Reachable(List) || !Peer || !Peer->AcceptsDrops) return false;
+  if (!List.Reachable() || !Peer || !Peer->AcceptsDrops) return false;
   List.NativeDropFiles(Paths);
   return true;
 }
@@ -421,7 +415,7 @@ void Resize(TForm& Form, int ClientWidth, int ClientHeight) {
 }
 
 void DragSplitter(TSplitter& Splitter, int Delta) {
-  if (!Reachable(Splitter)) return;
+  if (!Splitter.Reachable()) return;
   // Pressed somewhere on the screen, moved along the bar's axis, released: as a native peer
   // reports it.
   constexpr int X = 500, Y = 400;

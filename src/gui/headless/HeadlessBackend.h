@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gui/Backend.h"
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 // What the native widget of one control shows.
 class THeadlessPeer : public TControlPeer {
@@ -157,9 +157,6 @@ struct TPoint {
 // The control's headless peer, or null (no peer yet, or another backend made it).
 THeadlessPeer* PeerOf(const TControl& Control);
 THeadlessTimerPeer* PeerOf(const TTimer& Timer);
-
-// True when the user can reach the control: it and all its containers visible and enabled.
-bool Reachable(const TControl& Control);
 
 // Replaces the memo's whole text, as select-all and typing would, and focuses it.
 bool TypeText(TMemo& Memo, const std::string& Text);

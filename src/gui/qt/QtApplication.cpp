@@ -40,7 +40,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 struct TApplication::TState {
-  explicit TState(bool Display) : Backend(!Display) {}
+  explicit TState(bool HasDisplay) : Backend(!HasDisplay) {}
   std::unique_ptr<QApplication> App;
   TQtBackend Backend;
 };

@@ -4,12 +4,13 @@
 #include <QMimeData>
 
 #include "gui/Clipboard.h"
-#include "shell/posixFileUri.h"
+#include "gui/qt/QtText.h"
+#include "platform/posixFileUri.h"
 
 namespace {
 
 QString PlainText(const WideString& Text) {
-  QString Plain(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
+  QString Plain = ToQString(std::u16string_view(Text));
   Plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return Plain;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 #include "gui/qt/QtText.h"
 
 TQtListModel::TQtListModel(TListView& List, QObject* Parent)

@@ -13,8 +13,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -23,7 +21,6 @@
 #include <vector>
 
 #include "gui/Backend.h"
-#include "gui/qt/QtListModel.h"
 
 class QLabel;
 class QListWidget;
@@ -175,13 +172,6 @@ class TQtMemoPeer : public TQtPeer {
   std::unique_ptr<TQtEventHook> FDropHook;
 };
 
-// The local paths in a text/uri-list (RFC 2483): one URI per line, '#' lines are comments. A
-// file URI with no host, "localhost" or this machine's name gives its path, percent-decoded to
-// the exact bytes the file system uses (no detour through QString, which would change a name
-// that is not UTF-8), without a trailing '/' (except "/"); a query or fragment is cut off.
-// Other schemes and hosts, relative or empty paths and paths with a NUL byte are left out.
-std::vector<std::string> LocalPathsOfUriList(std::string_view UriList);
-
 // A drag over a widget, or the drop, that carries local files (text/uri-list) and offers to copy
 // or link them: accepted as a copy (else a link; never a move, which tells the source to delete
 // what it dropped), and on the drop the paths go to Drop. False, and the event untouched, for
@@ -216,70 +206,6 @@ class TQtProgressBarPeer : public TQtPeer {
   void Init() override;
 };
 
-class TQtListViewPeer;
-
-// Shows a cell's whole text in a tooltip when the cell shows it cut off (elided), and no tooltip
-// otherwise.
-class TQtCellTipDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
-                 const QModelIndex& Index) override;
-  // True when the text of the cell does not fit the room the style gives it.
-  static bool Elided(const QStyleOptionViewItem& Option, const QWidget* View);
-};
-
-// The list view's widget: forwards the user's mouse and key events to the shared layer and
-// keeps Qt's own drag-selection out of the way of the shared layer's drag.
-class TQtTableView : public QTableView {
- public:
-  TQtTableView(TQtListViewPeer& Peer, QWidget* Parent) : QTableView(Parent), FPeer(Peer) {}
-
- protected:
-  void mousePressEvent(QMouseEvent* Event) override;
-  void mouseMoveEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
-  void mouseDoubleClickEvent(QMouseEvent* Event) override;
-  void keyReleaseEvent(QKeyEvent* Event) override;
-  void contextMenuEvent(QContextMenuEvent* Event) override;
-
- private:
-  TQtListViewPeer& FPeer;
-  bool FPressedOnRow = false;
-};
-
-class TQtListViewPeer : public TQtPeer {
- public:
-  explicit TQtListViewPeer(TListView& List);
-
-  void ColumnsChanged() override;
-  void RowsInserted(int First, int Count) override;
-  void RowsRemoved(int First, int Count) override;
-  void RowsReordered() override;
-  void RowMoved(int From, int To) override;
-  void RowChanged(int Index) override;
-  void SelectionChanged() override;
-  void SortIndicatorChanged() override;
-  int ItemAt(int X, int Y) const override;
-  int PopupMenu(const TPopupMenu& Menu, int X, int Y) override;
-
-  TListView& List() const;
-  TQtTableView* View() const;
-  TQtListModel* Model() const { return FModel.data(); }
-
- protected:
-  void Init() override;
-
- private:
-  friend class TQtTableView;
-  void ApplyColumnWidths();
-  void ApplySelection();  // shows the shared layer's selected rows
-  void UserSelected();    // reports the view's selected rows
-  QPointer<TQtListModel> FModel;
-  bool FReporting = false;       // inside NativeSelect
-  bool FSelectionDirty = false;  // the program changed the selection while we reported
-};
-
 class TQtTimerPeer : public TTimerPeer {
  public:
   explicit TQtTimerPeer(TTimer& Timer);
@@ -290,6 +216,14 @@ class TQtTimerPeer : public TTimerPeer {
   TTimer& FOwner;
   QTimer FTimer;
 };
+
+// The widget of a control's parent, or null for a form (the parent widget a peer's widget is
+// made in).
+QWidget* QtParentWidgetOf(const TControl& Control);
+
+// The design font ("MS Sans Serif") does not exist here: the platform's UI font at the design's
+// pixel height fits the 96-dpi layout (labels 13 and buttons 17 pixels high).
+QFont QtUiFont(const TFont& Design);
 
 // Key codes and modifier state as the shared layer expects them (Windows virtual keys).
 uint16_t VirtualKeyOf(int QtKey);

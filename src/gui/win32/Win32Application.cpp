@@ -10,7 +10,7 @@
 #include "gui/win32/Win32Backend.h"
 
 struct TApplication::TState {
-  explicit TState(bool Display) : Display(Display), Backend(!Display) {}
+  explicit TState(bool HasDisplay) : Display(HasDisplay), Backend(!HasDisplay) {}
   bool Display;
   TWin32Backend Backend;
   std::string Title;

@@ -24,11 +24,14 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/Backend.h"
+#include "platform/Text.h"
 
 class TWin32Backend : public TBackend {
  public:
@@ -79,6 +82,16 @@ HWND Win32HandleOf(const TControl& Control);
 
 // The backend that made the control's peer, or null.
 TWin32Backend* Win32BackendOf(const TControl& Control);
+
+// The dpi of a window's monitor, or of the screen for a null window.
+int Win32WindowDpi(HWND Handle);
+
+// A window's text (GetWindowTextW) as narrow text.
+NarrowString Win32WindowText(HWND Handle);
+
+// The paths of a CF_HDROP block (a shell drop or the clipboard's file list), in its order;
+// empty paths are left out. The block stays the caller's.
+TStringList Win32DropPaths(HDROP Drop);
 
 // The timer's native id (SetTimer with a null window), or 0 while it is not running.
 UINT_PTR Win32TimerIdOf(const TTimer& Timer);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gui/Clipboard.h"
+#include "platform/winScoped.h"
 #include "shell/winDragDrop.h"
 
 namespace {
@@ -30,16 +31,13 @@ bool OpenTheClipboard(HWND Owner) {
 
 // A new movable block holding Size bytes copied from Data; null when it cannot be made.
 HGLOBAL BlockOf(const void* Data, std::size_t Size) {
-  HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, Size);
-  if (!Block) return nullptr;
-  void* Bytes = GlobalLock(Block);
-  if (!Bytes) {
-    GlobalFree(Block);
-    return nullptr;
+  TGlobalBlock Block(GlobalAlloc(GMEM_MOVEABLE, Size));
+  {
+    const TGlobalLock Lock(Block.Get());
+    if (!Lock.Data()) return nullptr;
+    std::copy_n(static_cast<const char*>(Data), Size, static_cast<char*>(Lock.Data()));
   }
-  std::copy_n(static_cast<const char*>(Data), Size, static_cast<char*>(Bytes));
-  GlobalUnlock(Block);
-  return Block;
+  return Block.Release();
 }
 
 HGLOBAL TextBlock(const WideString& Text) {

@@ -132,53 +132,6 @@ class TWinProgressBarPeer : public TWinPeer {
   void PositionChanged() override;
 };
 
-// The owner-data ListView. It holds no rows: it knows their number (LVM_SETITEMCOUNT) and asks
-// for the cells it paints (LVN_GETDISPINFOW). It keeps selection, focus and the Shift-click
-// anchor by index, so after every change of order the peer puts them back from the shared
-// layer's rows; the focused and anchor rows are followed by identity. Painting is held around
-// every bulk change: selection changes with painting on are very slow at 100,000 rows. The
-// selection is put back once per turn of the message loop (a posted message, handled before
-// the next input), however many changes the program made meanwhile.
-class TWinListViewPeer : public TWinPeer {
- public:
-  TWinListViewPeer(TWin32Backend& Backend, TListView& List);
-  LRESULT Notify(NMHDR& Header) override;
-  LRESULT Message(UINT Msg, WPARAM W, LPARAM L, bool& Handled) override;
-  void DpiChanged() override;
-
-  void ColumnsChanged() override;
-  void RowsInserted(int First, int Count) override;
-  void RowsRemoved(int First, int Count) override;
-  void RowsReordered() override;
-  void RowMoved(int From, int To) override;
-  void RowChanged(int Index) override;
-  void SelectionChanged() override;
-  void SortIndicatorChanged() override;  // HDF_SORTUP / HDF_SORTDOWN on the header
-  int ItemAt(int X, int Y) const override;
-  int PopupMenu(const TPopupMenu& Menu, int X, int Y) override;  // TrackPopupMenu
-
-  TListView& List() const { return static_cast<TListView&>(FControl); }
-
- private:
-  void SetItemCount();
-  void ScheduleApply();  // ApplySelection once the current handler is done
-  void ApplyIfPending();
-  void ApplySelection();  // the shared layer's selection, focus and anchor onto the control
-  void ReadSelection();   // the control's selection into the shared layer
-  void ReadAnchors();     // which rows are focused and the Shift-click anchor
-  void TrackedRowsRemoved(int First, int Count);
-  void RetrackIndices();  // indices of the focused and anchor rows after a change of order
-  bool OnHeader(POINT ClientPoint) const;  // the point lies on the header band
-  std::vector<int> FColumnPixels;
-  bool FApplyPending = false;
-  std::u16string FCell;
-  // The focused row and the Shift-click anchor, by identity and by their last known index.
-  TListItem* FFocusItem = nullptr;
-  int FFocusIndex = -1;
-  TListItem* FMarkItem = nullptr;
-  int FMarkIndex = -1;
-};
-
 class TWinTimerPeer : public TTimerPeer {
  public:
   explicit TWinTimerPeer(TTimer& Timer);
@@ -196,3 +149,39 @@ class TWinTimerPeer : public TTimerPeer {
 
 // Modifier keys and mouse buttons held now.
 TShiftState Win32ShiftState();
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the backend's sources (Win32Backend.cpp, Win32Peers.cpp, Win32ListViewPeer.cpp).
+
+// The window classes of our own windows, registered once by the first backend.
+inline constexpr wchar_t Win32FormClass[] = L"CorvantisForm";
+inline constexpr wchar_t Win32PanelClass[] = L"CorvantisPanel";
+inline constexpr wchar_t Win32SplitterClass[] = L"CorvantisSplitter";
+// The window property that holds a window's peer (TWinPeer::FromHandle).
+inline constexpr wchar_t Win32PeerProperty[] = L"CorvantisPeer";
+
+// The subclass every peer's window gets (id Win32SubclassId, the peer as its data): messages
+// reach TWinPeer::Message before the window's own procedure.
+inline constexpr UINT_PTR Win32SubclassId = 1;
+LRESULT CALLBACK Win32SubclassProc(HWND Handle, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id,
+                                   DWORD_PTR Ref);
+
+// WM_COMMAND and WM_NOTIFY reach the parent window: hands them to the child's peer. True when a
+// peer took the message; Result is then the answer.
+bool Win32ForwardToChild(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
+
+// Functions of newer systems, loaded by name: _WIN32_WINNT 0x0601 hides them, and Windows 7
+// lacks them. Null when the system has none.
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+template <class TProc>
+TProc User32Proc(const char* Name) {
+  HMODULE User32 = GetModuleHandleW(L"user32.dll");
+  return User32 ? reinterpret_cast<TProc>(reinterpret_cast<void*>(GetProcAddress(User32, Name)))
+                : nullptr;
+}
+
+// A wide string's characters as a writable buffer for the API (wchar_t is 16 bits on Windows).
+inline wchar_t* WinBuffer(WideString& Text) {
+  return reinterpret_cast<wchar_t*>(Text.data());
+}

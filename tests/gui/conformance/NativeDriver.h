@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 struct TDesignPoint {
   int X = 0, Y = 0;

@@ -31,7 +31,7 @@
 #include "gui/Application.h"
 #include "gui/qt/QtBackend.h"
 #include "gui/qt/QtPeers.h"
-#include "shell/posixFileUri.h"
+#include "platform/posixFileUri.h"
 
 namespace {
 

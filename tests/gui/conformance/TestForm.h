@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Controls.h"
+#include "gui/ListView.h"
 
 class TTestForm : public TForm {
  public:

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(QtApplication, WindowsShowTheProgramsIconAtEverySize) {
-  auto Form = CreateForm<TQtTestForm>();
+  auto Form = CreateForm<TTestForm>();
   ShowAndWait(*Form);
   const QIcon Icon = QtWidgetOf(*Form)->windowIcon();
   ASSERT_FALSE(Icon.isNull()) << "the icon resources are not linked into the program";

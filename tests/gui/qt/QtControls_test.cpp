@@ -1,7 +1,6 @@
 // The Qt peers of the simple controls: which widget each control gets, geometry after layout
 // and splitter drags, events wired to the right handlers, text both ways, keyboard order,
 // accessible names, timers and closing.
-#include <unistd.h>
 
 #include <QClipboard>
 #include <QCursor>
@@ -26,11 +25,11 @@ namespace {
 class QtControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = CreateForm<TQtTestForm>();
+    Form = CreateForm<TTestForm>();
     ShowAndWait(*Form);
   }
 
-  TFormPtr<TQtTestForm> Form;
+  TFormPtr<TTestForm> Form;
 };
 
 // Every native widget sits in its parent's widget where the shared layer put its control.
@@ -77,7 +76,7 @@ TEST_F(QtControls, EachControlKindGetsItsWidget) {
   }
   EXPECT_TRUE(QtWidgetOf(*Form)->isWindow());
   EXPECT_FALSE(QtWidgetOf(*Form->Left)->isWindow());
-  EXPECT_EQ(Utf8(QtWidgetOf(*Form)->windowTitle()), "Qt backend test");
+  EXPECT_EQ(Utf8(QtWidgetOf(*Form)->windowTitle()), "Backend test");
 }
 
 TEST_F(QtControls, NativeGeometryFollowsTheLayoutWhenTheUserResizes) {
@@ -257,38 +256,10 @@ TEST_F(QtControls, FileUrisDroppedOnTheListBoxArriveAsExactLocalPaths) {
   EXPECT_EQ(Form->ListBox->Count(), 0);  // the handler decides what to add
 }
 
-TEST(QtUriList, LocalPathsKeepTheirBytesAndOthersAreLeftOut) {
-  char Host[256] = {};
-  ASSERT_EQ(gethostname(Host, sizeof Host - 1), 0);
-  const struct {
-    std::string UriList;
-    std::vector<std::string> Paths;
-  } Cases[] = {
-      {"file:///a/b", {"/a/b"}},
-      {"FILE:///a", {"/a"}},
-      {"file://localhost/a\r\nfile://LocalHost/b", {"/a", "/b"}},
-      {"file://" + std::string(Host) + "/here", {"/here"}},  // this machine by name
-      {"file://elsewhere/a", {}},
-      {"file:/a/b/", {"/a/b"}},  // no authority; the trailing slash goes
-      {"file:///", {"/"}},
-      {"file:///caf%C3%A9\nfile:///caf%e9", {"/caf\xC3\xA9", "/caf\xE9"}},  // LF alone too
-      {"file:///a%2Fb%25", {"/a/b%"}},
-      {"file:///a%", {"/a%"}},  // a stray percent stays
-      {"file:///a?query#fragment", {"/a"}},
-      {"file:///a%00b", {}},  // no NUL in a path
-      {"file:relative\r\nfile://\r\nhttp://host/a\r\nsmb://host/share", {}},
-      {"\r\n# comment\r\n  file:///spaced  \r\n\r\n", {"/spaced"}},
-      {"", {}},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.UriList);
-    EXPECT_EQ(LocalPathsOfUriList(Case.UriList), Case.Paths);
-  }
-}
-
-// Enter on a focused button clicks it; the form previews each key once, wherever it goes; and
-// neither Enter nor Escape ends the window.
-TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
+// What Qt adds to the keys of Conformance.KeysGoingDownReachTheFormThenTheFocusedControl: the
+// keypad's Enter clicks a focused button like Return, and the form previews every key once, also
+// one that the focused widget ignores and Qt hands on to the parent widgets.
+TEST_F(QtControls, KeypadEnterClicksAndEveryKeyIsPreviewedOnce) {
   QWidget* Window = QtWidgetOf(*Form);
   Window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
@@ -297,9 +268,8 @@ TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
   Form->Cancel->SetFocus();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), Native(*Form->Cancel));
-  QTest::keyClick(Native(*Form->Cancel), Qt::Key_Return);
   QTest::keyClick(Native(*Form->Cancel), Qt::Key_Enter);  // the keypad's
-  EXPECT_EQ(Clicks, 2);
+  EXPECT_EQ(Clicks, 1);
 
   std::vector<uint16_t> Previewed;
   Form->KeyPreview = true;
@@ -316,10 +286,6 @@ TEST_F(QtControls, KeysGoingDownReachTheFormThenTheFocusedControl) {
   QTest::keyClicks(Edit, "axb");
   EXPECT_EQ(Previewed, (std::vector<uint16_t>{vkEscape, 'A', 'X', 'B'}));
   EXPECT_EQ(Form->Memo->Text(), "ab");  // the key the form kept was not typed
-  QTest::keyClick(Native(*Form->Search), Qt::Key_Escape);
-  QTest::keyClick(Native(*Form->Search), Qt::Key_Return);
-  EXPECT_TRUE(Window->isVisible());
-  EXPECT_FALSE(Form->Closed());
 }
 
 TEST_F(QtControls, TheWindowDoesNotGetSmallerThanTheFormsMinimum) {
@@ -437,7 +403,7 @@ TEST_F(QtControls, ClosingTheWindowClosesTheForm) {
   EXPECT_TRUE(Form->Closed());
   EXPECT_FALSE(Window->isVisible());
 
-  auto Other = CreateForm<TQtTestForm>();
+  auto Other = CreateForm<TTestForm>();
   ShowAndWait(*Other);
   Other->Close();  // the program closes it
   EXPECT_FALSE(QtWidgetOf(*Other)->isVisible());
@@ -445,7 +411,7 @@ TEST_F(QtControls, ClosingTheWindowClosesTheForm) {
 }
 
 TEST(QtApplication, RunReturnsWhenTheMainFormCloses) {
-  auto Form = CreateForm<TQtTestForm>();
+  auto Form = CreateForm<TTestForm>();
   bool Destroyed = false;
   Form->OnDestroy = [&](TComponent&) { Destroyed = true; };
   // The user closes the window once the loop runs.
@@ -480,7 +446,7 @@ TEST(QtApplication, WithoutADisplayItSaysWhatToDoAndFails) {
     EXPECT_NE(Message.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << Message;
     EXPECT_EQ(std::count(Message.begin(), Message.end(), '\n'), 1) << Message;
     // The form can still be made and torn down; Run fails instead of aborting.
-    auto Form = CreateForm<TQtTestForm>();
+    auto Form = CreateForm<TTestForm>();
     EXPECT_EQ(QtWidgetOf(*Form), nullptr);
     EXPECT_EQ(App.Run(*Form), 1);
   }

@@ -18,7 +18,7 @@ namespace {
 class QtListView : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = CreateForm<TQtTestForm>();
+    Form = CreateForm<TTestForm>();
     List = Form->List;
     View = Native<QTableView>(*List);
     ASSERT_NE(View, nullptr);
@@ -94,7 +94,7 @@ class QtListView : public ::testing::Test {
     return -1;
   }
 
-  TFormPtr<TQtTestForm> Form;
+  TFormPtr<TTestForm> Form;
   TListView* List = nullptr;
   QTableView* View = nullptr;
   QAbstractItemModel* Model = nullptr;
@@ -361,20 +361,6 @@ TEST_F(QtListView, KeysGoingDownReachTheLayerFirst) {
   QTest::keyClick(View, Qt::Key_Down);
   EXPECT_EQ(Downs, (std::vector<std::pair<uint16_t, TShiftState>>{{0x28, 0}}));
   EXPECT_EQ(SharedSelection(), std::set<int>{1});
-}
-
-TEST_F(QtListView, DoubleClickReachesTheSharedLayerWithTheRowSelected) {
-  for (const char* Name : {"a", "b", "c"})
-    AddRow(Name);
-  int DoubleClicks = 0;
-  std::string SelectedThen;
-  List->OnDblClick = [&](TComponent&) {
-    ++DoubleClicks;
-    SelectedThen = List->Selected() ? List->Selected()->Caption() : "";
-  };
-  QTest::mouseDClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(1));
-  EXPECT_EQ(DoubleClicks, 1);
-  EXPECT_EQ(SelectedThen, "b");
 }
 
 TEST_F(QtListView, KeyReleasesArriveAsVirtualKeys) {

@@ -14,18 +14,8 @@
 
 namespace {
 
-TApplication* TheApplication = nullptr;
-
 TWin32Backend& Backend() {
   return *static_cast<TWin32Backend*>(CurrentBackend());
-}
-
-std::string TextOf(HWND Handle) {
-  const int Length = GetWindowTextLengthW(Handle);
-  std::u16string Text(static_cast<std::size_t>(Length) + 1, u'\0');
-  const int Got = GetWindowTextW(Handle, reinterpret_cast<wchar_t*>(Text.data()), Length + 1);
-  Text.resize(static_cast<std::size_t>(std::max(Got, 0)));
-  return WideToNarrow(Text);
 }
 
 void SendOne(INPUT& Input) {
@@ -47,33 +37,7 @@ void CollectControls(const TWinControl& Container, std::vector<const TControl*>&
   }
 }
 
-// One application for the whole test program, as the program's own main makes it.
-class TWin32Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int Argc = 1;
-    static char Name[] = "gui_win32_tests";
-    static char* Argv[] = {Name, nullptr};
-    FApp = std::make_unique<TApplication>(Argc, Argv);
-    ASSERT_TRUE(FApp->HasDisplay()) << "the Win32 tests need a display: run them under xvfb-run";
-    TheApplication = FApp.get();
-  }
-  void TearDown() override {
-    TheApplication = nullptr;
-    FApp.reset();
-  }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-};
-
-const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TWin32Environment);
-
 }  // namespace
-
-TApplication& TestApplication() {
-  return *TheApplication;
-}
 
 int Px(int Design) {
   return Backend().Scale(Design);
@@ -238,7 +202,7 @@ TRect TWin32Driver::NativeBounds(const TControl& Control) {
 }
 
 std::string TWin32Driver::NativeText(const TControl& Control) {
-  return TextOf(Win32HandleOf(Control));
+  return Win32WindowText(Win32HandleOf(Control));
 }
 
 std::vector<std::string> TWin32Driver::NativeItems(const TListBox& ListBox) {
@@ -444,13 +408,7 @@ TNativeClipboard TWin32Driver::ReadClipboard() {
   TNativeClipboard Out;
   if (!OpenClipboard(nullptr)) return Out;
   if (auto Drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
-    const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT I = 0; I < Count; ++I) {
-      std::u16string Path(DragQueryFileW(Drop, I, nullptr, 0) + 1, u'\0');
-      Path.resize(DragQueryFileW(Drop, I, reinterpret_cast<wchar_t*>(Path.data()),
-                                 static_cast<UINT>(Path.size())));
-      Out.Files.push_back(WideToNarrow(Path));
-    }
+    Out.Files = Win32DropPaths(Drop);
   }
   if (HANDLE Effect = GetClipboardData(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT))) {
     if (const auto* Value = static_cast<const DWORD*>(GlobalLock(Effect))) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "conformance/NativeDriver.h"
+#include "conformance/TestApplication.h"
 #include "gui/win32/Win32Backend.h"
 
 class TWin32Driver : public TNativeDriver {
@@ -49,10 +50,6 @@ class TWin32Driver : public TNativeDriver {
   static void Key(WORD VirtualKey, bool Down);
   static void Modifiers(TShiftState Keys, bool Down);
 };
-
-class TApplication;
-// The application made for the whole test program, as the program's main makes it.
-TApplication& TestApplication();
 
 // Pixels of design units on the backend's screen, and back.
 int Px(int Design);

@@ -266,6 +266,10 @@ TEST(Win32Application, RunReturnsWhenTheMainFormCloses) {
   EXPECT_TRUE(Form->Closed());
 }
 
+// COM interfaces have no virtual destructor by design: an object is released through Release,
+// never deleted through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 // A drop target window in this process: it takes CF_HDROP and keeps the paths it was given.
 class TDropTarget : public IDropTarget {
  public:
@@ -311,6 +315,7 @@ class TDropTarget : public IDropTarget {
     return S_OK;
   }
 };
+#pragma GCC diagnostic pop
 
 TEST_F(Win32Peers, ADragFromTheListDropsTheSelectedPathsOnATarget) {
   InitializeDragDrop();

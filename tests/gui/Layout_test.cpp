@@ -9,7 +9,7 @@
 #include "gui/PaneForm.h"
 #include "gui/headless/HeadlessBackend.h"
 
-std::ostream& operator<<(std::ostream& Out, const TRect& R) {
+static std::ostream& operator<<(std::ostream& Out, const TRect& R) {
   return Out << "{" << R.Left << ", " << R.Top << ", " << R.Width << ", " << R.Height << "}";
 }
 
