@@ -31,14 +31,10 @@ THashTable::THashTable() : FBucketCount(DefaultBucketCount), FBuckets(FBucketCou
 // Entries and bucket lists go with their unique_ptrs; data objects are never freed here.
 THashTable::~THashTable() = default;
 
-void THashTable::Clear(bool FreeData) {
+// Bucket lists stay allocated for the entries to come.
+void THashTable::Clear() {
   for (auto& Bucket : FBuckets) {
-    if (!Bucket) continue;
-    if (FreeData) {
-      for (auto& Entry : *Bucket)
-        delete Entry->Data;
-    }
-    Bucket->clear();
+    if (Bucket) Bucket->clear();
   }
 }
 
@@ -67,13 +63,6 @@ bool THashTable::Contains(std::u16string_view Key) {
 
 void THashTable::SetData(std::u16string_view Key, TObject* Data) {
   Find(Lowered(Key), true)->Data = Data;
-}
-
-std::size_t THashTable::AllocatedBucketCount() const {
-  std::size_t Count = 0;
-  for (const auto& Bucket : FBuckets)
-    Count += Bucket ? 1 : 0;
-  return Count;
 }
 
 std::u16string_view THashTable::Lowered(std::u16string_view Key) {

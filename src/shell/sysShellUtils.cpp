@@ -93,7 +93,6 @@ TShellUtils::TShellUtils(bool WholeNames) : FWholeNames(WholeNames) {}
 
 TShellUtils::~TShellUtils() {
   ShellInfo.reset();
-  Cache.Clear(true);
 }
 
 WideString TShellUtils::GetTypeName(const WideString& Path) {
@@ -117,8 +116,9 @@ WideString TShellUtils::GetTypeName(const WideString& Path, TEntryKind Kind) {
       else
         Created->TypeName = ShellInfo->GetTypeName(Path);
     }
-    Cache.SetData(Key, Created.get());
-    Descr = Created.release();  // from here on owned by the cache
+    Descr = Created.get();
+    FDescriptions.push_back(std::move(Created));
+    Cache.SetData(Key, Descr);
   }
   return Descr->TypeName;
 }

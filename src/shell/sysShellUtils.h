@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/HashTypes.h"
 #include "platform/FileSystem.h"
@@ -72,7 +73,7 @@ class TShellUtils {
  public:
   // WholeNames: the rule for files without an extension (tests use either on any system).
   explicit TShellUtils(bool WholeNames = KeyFilesByWholeName);
-  virtual ~TShellUtils();  // frees the provider, then every description
+  virtual ~TShellUtils();  // frees the provider before the descriptions
   TShellUtils(const TShellUtils&) = delete;
   TShellUtils& operator=(const TShellUtils&) = delete;
 
@@ -88,5 +89,7 @@ class TShellUtils {
 
  private:
   const bool FWholeNames;
-  THashTable Cache;  // key -> TTypeDescr (owned through Clear(true))
+  // The descriptions, one per key, owned here; Cache maps each key to its description.
+  std::vector<std::unique_ptr<TTypeDescr>> FDescriptions;
+  THashTable Cache;
 };
