@@ -39,6 +39,8 @@ struct TCliOptions {
   TReportedKinds Kinds = TReportedKinds::All;  // -t, --type
   bool Help = false;
   bool Version = false;
+
+  bool operator==(const TCliOptions&) const = default;
 };
 
 // The most bytes of names text that a command line may give, all -n and -f texts together: a

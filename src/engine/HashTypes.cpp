@@ -119,6 +119,14 @@ inline void Prefetch(const void* Address) {
 
 }  // namespace
 
+bool operator==(const TNameSet& A, const TNameSet& B) {
+  if (A.Size() != B.Size()) return false;
+  for (std::size_t I = 0; I < A.Size(); ++I) {
+    if (A.Name(I) != B.Name(I)) return false;
+  }
+  return true;
+}
+
 void TNameSet::Clear() {
   FSlots.clear();
   FShift = 32;

@@ -110,6 +110,10 @@ class TNameSet {
   // After Build: true when the name at Index lower-cases like a name added before it.
   bool IsDuplicate(std::size_t Index) const;
 
+  // Equal when the same names were added in the same order, compared exactly (case included),
+  // built or not.
+  friend bool operator==(const TNameSet& A, const TNameSet& B);
+
  private:
   struct TSlot {
     uint32_t Hash;

@@ -44,6 +44,8 @@ struct TWalkFilter {
   }
   // Whether the subfolders of a folder at Depth are entered.
   bool EntersBelow(int32_t Depth) const { return MaxDepth <= 0 || Depth + 1 < MaxDepth; }
+
+  bool operator==(const TWalkFilter&) const = default;
 };
 
 // The walk's queue: a slot per folder queued, in the order queued; visited ones null.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -336,6 +338,37 @@ TEST(TNameSet, ClearEmptiesTheSet) {
   Set.Add(u"y");
   EXPECT_TRUE(Set.Contains(u"Y"));
   EXPECT_FALSE(Set.Contains(u"x"));
+}
+
+// Two sets are equal when they hold the same names as given, in the same order: lookups built
+// for one of them, or a name that merely lower-cases alike, change nothing of that.
+TEST(TNameSet, EqualWhenTheSameNamesWereAddedInTheSameOrder) {
+  struct TCase {
+    std::vector<std::u16string_view> A, B;
+    bool Equal;
+  };
+  const TCase Cases[] = {
+      {{}, {}, true},
+      {{u"a", u"b"}, {u"a", u"b"}, true},
+      {{u"a", u"b"}, {u"b", u"a"}, false},
+      {{u"a"}, {u"A"}, false},
+      {{u"a", u"a"}, {u"a"}, false},
+      {{u"a"}, {u"a", u""}, false},
+      {{u"ab", u"c"}, {u"a", u"bc"}, false},
+  };
+  for (const TCase& C : Cases) {
+    for (const bool BuildA : {false, true}) {
+      TNameSet A, B;
+      for (std::u16string_view Name : C.A)
+        A.Add(Name);
+      for (std::u16string_view Name : C.B)
+        B.Add(Name);
+      if (BuildA) A.Build();
+      SCOPED_TRACE(std::to_string(&C - Cases) + (BuildA ? " built" : ""));
+      EXPECT_EQ(A == B, C.Equal);
+      EXPECT_EQ(B == A, C.Equal);
+    }
+  }
 }
 
 }  // namespace
