@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Cpu.h"
+
 namespace {
 
 // One code unit more of ElfHash: H = (H << 4) + low byte; the high nibble G of that is folded
@@ -107,14 +109,6 @@ uint32_t LowerAndHash(std::u16string_view Key, char16_t* Out) {
   for (; I < Key.size(); ++I)
     H = ElfStep(H, Out[I]);
   return H;
-}
-
-inline void Prefetch(const void* Address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(Address);
-#else
-  (void)Address;
-#endif
 }
 
 }  // namespace
@@ -235,7 +229,7 @@ void TNameSet::Place(std::size_t From) {
     const std::u16string_view Key = Name(Index);
     if (FScratch.size() < 2 * Key.size()) FScratch.resize(2 * Key.size());
     const uint32_t Hash = LowerAndHash(Key, FScratch.data());
-    Prefetch(&FSlots[SlotOf(Hash, FShift)]);
+    PrefetchForRead(&FSlots[SlotOf(Hash, FShift)]);
     return Hash;
   };
   for (std::size_t I = From; I < End && I < From + Ahead; ++I)
