@@ -253,6 +253,8 @@ std::vector<NarrowString> MimeTypeNamesOf(const WideString& Path) {
   return Names;
 }
 
+const bool KeyFilesByWholeName = true;
+
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo() {
   return std::make_unique<TMimeShellInfo>();
 }

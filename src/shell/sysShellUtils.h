@@ -56,12 +56,8 @@ std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo();
 
 // Whether files without an extension are keyed by their whole name where the type database has
 // a pattern for it: on Linux, where the database matches names; not on Windows, where the shell
-// goes by extension.
-#ifdef _WIN32
-inline constexpr bool KeyFilesByWholeName = false;
-#else
-inline constexpr bool KeyFilesByWholeName = true;
-#endif
+// goes by extension. Defined beside the platform's CreateSystemShellInfo.
+extern const bool KeyFilesByWholeName;
 
 // The cache key of Path, an entry of that Kind. Names: for a file without an extension, the
 // provider whose HasNamePattern tells whether its whole name is its key; null gives the empty
