@@ -29,7 +29,7 @@ struct TWalkFilter {
   // Entries whose whole name is one of these, compared as the names searched for are (without
   // regard to case), are dropped from every listing: never handed to OnFolder, never entered.
   // Built (TNameSet::Build) by SetFilter.
-  TNameSet Excluded;
+  TNameSet Excluded{};
   // The deepest entries handed over: a root's entries are at depth 1, so 1 lists the roots
   // alone, 2 the roots and their subfolders. 0: no limit.
   int32_t MaxDepth = 0;
