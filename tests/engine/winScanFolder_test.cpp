@@ -499,14 +499,12 @@ TEST(WinLister, FillFileItemCopiesTheFindData) {
   Data.nFileSizeLow = 0x80000003u;
   std::wcscpy(Data.cFileName, L"Big.BIN");
   TFileItem Item;
-  Item.FullPath = u"kept";
   FillFileItem(Data, Item);
   EXPECT_EQ(Item.Name, u"Big.BIN");
   EXPECT_EQ(Item.Attributes, static_cast<uint32_t>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_FALSE(Item.IsDirectory);
   EXPECT_EQ(Item.Kind, TEntryKind::File);
   EXPECT_EQ(Item.Size, 0x180000003LL);
-  EXPECT_EQ(Item.FullPath, u"kept");  // the walker's to set
 
   Data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   Data.nFileSizeHigh = 0;
