@@ -43,7 +43,8 @@ for preset in $presets; do
     # Its server ends before the tests start them again on the virtual display below.
     timeout 120 wineserver -w || true
   fi
-  if ! cmake --preset "$preset" >"/tmp/sf-$preset-configure.log" 2>&1; then
+  # Warnings are errors here (SF_WERROR is off by default for builds with other compilers).
+  if ! cmake --preset "$preset" -DSF_WERROR=ON >"/tmp/sf-$preset-configure.log" 2>&1; then
     tail -n 40 "/tmp/sf-$preset-configure.log"; note_failure "$preset: configure"; continue
   fi
   if ! cmake --build --preset "$preset" -j "$jobs" >"/tmp/sf-$preset-build.log" 2>&1; then

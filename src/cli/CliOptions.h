@@ -25,20 +25,23 @@
 struct TCliOptions {
   // Every name of every names text, as given and in order, empty names dropped; not yet built.
   TNameSet Names;
-  TStringList Folders;                // as given; "." when none was given
-  bool Long = false;                  // -l: Name TAB Location TAB Size TAB Type
-  bool NullTerminated = false;        // -0: records end with NUL instead of LF
-  std::optional<TResultColumn> Sort;  // --sort; none: the order found
-  bool Reverse = false;               // -r: reverses the sort, or the order found without --sort
-  bool Missing = false;               // --missing: print the names that matched nothing
-  bool Progress = true;               // cleared by --no-progress
-  bool ShowErrors = false;            // --show-errors: folders that could not be listed, on stderr
-  int Threads = 0;                    // -j, --threads: listing threads; 0 for the engine's default
+  TStringList Folders;          // as given; "." when none was given
+  bool Long = false;            // -l: Name TAB Location TAB Size TAB Type
+  bool NullTerminated = false;  // -0: records end with NUL instead of LF
+  // --sort; none: the order found
+  std::optional<TResultColumn> Sort{};
+  bool Reverse = false;     // -r: reverses the sort, or the order found without --sort
+  bool Missing = false;     // --missing: print the names that matched nothing
+  bool Progress = true;     // cleared by --no-progress
+  bool ShowErrors = false;  // --show-errors: folders that could not be listed, on stderr
+  int Threads = 0;          // -j, --threads: listing threads; 0 for the engine's default
   // --exclude (names, not yet built), --max-depth, -x: what the walk leaves out.
-  TWalkFilter Filter;
+  TWalkFilter Filter{};
   TReportedKinds Kinds = TReportedKinds::All;  // -t, --type
   bool Help = false;
   bool Version = false;
+
+  bool operator==(const TCliOptions&) const = default;
 };
 
 // The most bytes of names text that a command line may give, all -n and -f texts together: a

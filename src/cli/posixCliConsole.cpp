@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "cli/CliConsole.h"
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ bool WriteStandardStream(int Stream, const char* Data, std::size_t Size, std::st
     ssize_t Written = write(Fd, Data, Size);
     if (Written < 0) {
       if (errno == EINTR) continue;
-      Error = std::strerror(errno);
+      Error = ErrnoText(errno);
       return false;
     }
     Data += Written;
@@ -112,7 +112,7 @@ bool WriteOutputRecords(const char* Data, std::span<const std::size_t> Ends, std
     const ssize_t Count = write(STDOUT_FILENO, Data + Written, PieceEnd - Written);
     if (Count < 0) {
       if (errno == EINTR) continue;
-      Error = std::strerror(errno);
+      Error = ErrnoText(errno);
       return false;
     }
     Written += static_cast<std::size_t>(Count);

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "cli/CliConsole.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 
 namespace {
@@ -91,7 +91,7 @@ bool WriteAll(int Fd, const char* Data, std::size_t Size, std::string& Error) {
     int Written = _write(Fd, Data, Chunk);
     if (Written < 0) {
       if (errno == EINTR) continue;
-      Error = std::strerror(errno);
+      Error = ErrnoText(errno);
       return false;
     }
     Data += Written;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Cpu.h"
+
 namespace {
 
 // One code unit more of ElfHash: H = (H << 4) + low byte; the high nibble G of that is folded
@@ -31,14 +33,10 @@ THashTable::THashTable() : FBucketCount(DefaultBucketCount), FBuckets(FBucketCou
 // Entries and bucket lists go with their unique_ptrs; data objects are never freed here.
 THashTable::~THashTable() = default;
 
-void THashTable::Clear(bool FreeData) {
+// Bucket lists stay allocated for the entries to come.
+void THashTable::Clear() {
   for (auto& Bucket : FBuckets) {
-    if (!Bucket) continue;
-    if (FreeData) {
-      for (auto& Entry : *Bucket)
-        delete Entry->Data;
-    }
-    Bucket->clear();
+    if (Bucket) Bucket->clear();
   }
 }
 
@@ -67,13 +65,6 @@ bool THashTable::Contains(std::u16string_view Key) {
 
 void THashTable::SetData(std::u16string_view Key, TObject* Data) {
   Find(Lowered(Key), true)->Data = Data;
-}
-
-std::size_t THashTable::AllocatedBucketCount() const {
-  std::size_t Count = 0;
-  for (const auto& Bucket : FBuckets)
-    Count += Bucket ? 1 : 0;
-  return Count;
 }
 
 std::u16string_view THashTable::Lowered(std::u16string_view Key) {
@@ -120,15 +111,15 @@ uint32_t LowerAndHash(std::u16string_view Key, char16_t* Out) {
   return H;
 }
 
-inline void Prefetch(const void* Address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(Address);
-#else
-  (void)Address;
-#endif
-}
-
 }  // namespace
+
+bool operator==(const TNameSet& A, const TNameSet& B) {
+  if (A.Size() != B.Size()) return false;
+  for (std::size_t I = 0; I < A.Size(); ++I) {
+    if (A.Name(I) != B.Name(I)) return false;
+  }
+  return true;
+}
 
 void TNameSet::Clear() {
   FSlots.clear();
@@ -238,7 +229,7 @@ void TNameSet::Place(std::size_t From) {
     const std::u16string_view Key = Name(Index);
     if (FScratch.size() < 2 * Key.size()) FScratch.resize(2 * Key.size());
     const uint32_t Hash = LowerAndHash(Key, FScratch.data());
-    Prefetch(&FSlots[SlotOf(Hash, FShift)]);
+    PrefetchForRead(&FSlots[SlotOf(Hash, FShift)]);
     return Hash;
   };
   for (std::size_t I = From; I < End && I < From + Ahead; ++I)

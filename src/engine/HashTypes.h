@@ -1,6 +1,8 @@
 // THashTable: a chained hash table of 2711 fixed buckets that maps wide-string keys to object
-// references it does not own. The keyed operations (GetData, Contains, SetData) lower-case their
-// key with the system's lower-case mapping, so keys compare without regard to case.
+// references it never owns: whoever stores an object keeps it alive while the table refers to it,
+// and frees it (the type cache keeps its descriptions in a container of its own). The keyed
+// operations (GetData, Contains, SetData) lower-case their key with the system's lower-case
+// mapping, so keys compare without regard to case.
 //
 // Used as the search's name set (keys only) and as the file-type cache (extension -> description).
 // The table has no lock: one thread at a time uses it.
@@ -13,7 +15,7 @@
 
 #include "platform/Text.h"
 
-// Base of every object that a THashTable can refer to (and free, with Clear(true)).
+// Base of every object that a THashTable can refer to.
 class TObject {
  public:
   virtual ~TObject() = default;
@@ -42,9 +44,8 @@ class THashTable {
   THashTable(const THashTable&) = delete;
   THashTable& operator=(const THashTable&) = delete;
 
-  // Removes every entry; with FreeData also deletes each entry's data object once (null skipped).
-  // Bucket lists stay allocated.
-  void Clear(bool FreeData);
+  // Removes every entry; the data objects are left to their owners.
+  void Clear();
   // Looks the key up unchanged; with Create appends a new entry with null data when none matches.
   // Creates the slot's bucket list on first use, also for a pure lookup.
   THashValue* Find(std::u16string_view Key, bool Create);
@@ -54,8 +55,6 @@ class THashTable {
   void SetData(std::u16string_view Key, TObject* Data);
 
   uint16_t BucketCount() const { return FBucketCount; }
-  // Number of slots whose bucket list has been created (for tests of the lazy allocation).
-  std::size_t AllocatedBucketCount() const;
 
  private:
   using TBucket = std::vector<std::unique_ptr<THashValue>>;
@@ -110,6 +109,10 @@ class TNameSet {
   std::u16string_view Name(std::size_t Index) const;
   // After Build: true when the name at Index lower-cases like a name added before it.
   bool IsDuplicate(std::size_t Index) const;
+
+  // Equal when the same names were added in the same order, compared exactly (case included),
+  // built or not.
+  friend bool operator==(const TNameSet& A, const TNameSet& B);
 
  private:
   struct TSlot {

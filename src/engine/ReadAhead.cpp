@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Cpu.h"
+
 namespace {
 
 // How far past its position the walker looks for queued folders without a request.
@@ -26,14 +28,8 @@ constexpr int SpinRounds = 32;
 
 template <class TReady>
 void SpinFor(TReady Ready) {
-  for (int Round = 0; Round < SpinRounds && !Ready(); ++Round) {
-#if defined(__x86_64__) || defined(__i386__)
-    for (int I = 0; I < 32; ++I)
-      __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-  }
+  for (int Round = 0; Round < SpinRounds && !Ready(); ++Round)
+    SpinPause();
 }
 
 }  // namespace

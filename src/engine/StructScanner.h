@@ -29,7 +29,7 @@ struct TWalkFilter {
   // Entries whose whole name is one of these, compared as the names searched for are (without
   // regard to case), are dropped from every listing: never handed to OnFolder, never entered.
   // Built (TNameSet::Build) by SetFilter.
-  TNameSet Excluded;
+  TNameSet Excluded{};
   // The deepest entries handed over: a root's entries are at depth 1, so 1 lists the roots
   // alone, 2 the roots and their subfolders. 0: no limit.
   int32_t MaxDepth = 0;
@@ -44,6 +44,8 @@ struct TWalkFilter {
   }
   // Whether the subfolders of a folder at Depth are entered.
   bool EntersBelow(int32_t Depth) const { return MaxDepth <= 0 || Depth + 1 < MaxDepth; }
+
+  bool operator==(const TWalkFilter&) const = default;
 };
 
 // The walk's queue: a slot per folder queued, in the order queued; visited ones null.

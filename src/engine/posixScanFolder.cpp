@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
+
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -61,19 +62,11 @@ TEntryKind KindOfMode(mode_t Mode) {
   return TEntryKind::File;
 }
 
-#ifdef O_PATH
 constexpr int LookFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int LookFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 // The real path of the folder Fd refers to (through /proc); false when it cannot be told.
 bool FolderRealPath(int Fd, std::string& Out) {
   return Fd >= 0 && RealPathOfFd(Fd, Out);
-}
-
-std::string ErrorText(int Error) {
-  return std::error_code(Error, std::generic_category()).message();
 }
 
 }  // namespace
@@ -171,7 +164,7 @@ int TPosixFolderScanner::ParentFd() {
   WideToNarrow(std::u16string_view(FPath).substr(0, Parent.PrefixEnd), ParentPath);
   TUniqueFd Fd(OpenAnyPath(ParentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!Fd.Valid()) {
-    FError = ErrorText(errno);
+    FError = ErrnoText(errno);
     return -1;
   }
   struct stat Info;
@@ -231,7 +224,7 @@ void TPosixFolderScanner::ListHere(const WideString& Path, const TChild* Child, 
     Fd = OpenAnyPath(FNarrow, Flags);
   }
   if (Fd < 0) {
-    FError = ErrorText(errno);  // missing, denied, too long or not a folder: no entries
+    FError = ErrnoText(errno);  // missing, denied, too long or not a folder: no entries
     return;
   }
   FRaw.Reset();
@@ -280,7 +273,7 @@ void TPosixFolderScanner::ReadAhead(const WideString& Path, TListing& Listing) {
       Raw.Fd = std::make_shared<TUniqueFd>(OpenAnyPath(Narrow, Flags));
     }
     if (!Raw.Fd->Valid()) {
-      Raw.Error = ErrorText(errno);
+      Raw.Error = ErrnoText(errno);
       return;
     }
     Raw.Opened = true;
@@ -439,7 +432,7 @@ void TPosixFolderScanner::ReadRaw(TRawListing& Raw, TFileItemList& Items, int32_
   int32_t I = 0;
   for (;;) {
     const long Read = ::syscall(SYS_getdents64, Fd, Buffer, BufferSize);
-    if (Read < 0) Raw.Error = ErrorText(errno);  // an error midway: keep what was listed
+    if (Read < 0) Raw.Error = ErrnoText(errno);  // an error midway: keep what was listed
     if (Read <= 0) break;
     for (long Pos = 0; Pos < Read;) {
       const char* Record = Buffer + Pos;

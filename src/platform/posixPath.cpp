@@ -7,12 +7,8 @@
 
 namespace {
 
-#ifdef O_PATH
 // Intermediate folders need only search permission, as they do for a plain open().
 constexpr int StepFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int StepFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 }  // namespace
 
@@ -52,11 +48,7 @@ int OpenAnyPath(const std::string& Path, int Flags) {
 
 bool StatAnyPath(const std::string& Path, struct stat& Info) {
   if (Path.size() < PATH_MAX) return ::stat(Path.c_str(), &Info) == 0;
-#ifdef O_PATH
   TUniqueFd Fd(OpenAnyPath(Path, O_PATH));
-#else
-  TUniqueFd Fd(OpenAnyPath(Path, O_RDONLY | O_NONBLOCK));
-#endif
   return Fd.Valid() && ::fstat(Fd.Get(), &Info) == 0;
 }
 

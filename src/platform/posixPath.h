@@ -46,6 +46,12 @@ int OpenAnyPath(const std::string& Path, int Flags);
 // stat() for a path of any length, links followed. False when the path names nothing.
 bool StatAnyPath(const std::string& Path, struct stat& Info);
 
+// Whether two stats describe one file: the same device and inode (links, bind mounts and
+// renames give one file several paths).
+inline bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
 // The real path of what the open descriptor Fd refers to (the kernel's own answer, through
 // /proc/self/fd), links resolved. False when it cannot be told (no /proc, or a path too long).
 bool RealPathOfFd(int Fd, std::string& Out);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "platform/SystemError.h"
 #include "shell/ResultsExport.h"
 
 namespace {
@@ -128,7 +128,7 @@ bool ReadNamesFileBytes(const std::string& Path, std::string& Text, std::string&
   if (Path != "-") {
     Owned.reset(std::fopen(Path.c_str(), "rb"));
     if (!Owned) {
-      Error = std::strerror(errno);
+      Error = ErrnoText(errno);
       return false;
     }
     File = Owned.get();
@@ -151,7 +151,7 @@ bool ReadNamesFileBytes(const std::string& Path, std::string& Text, std::string&
     if (Read < sizeof Buffer) break;
   }
   if (std::ferror(File)) {
-    Error = std::strerror(errno);
+    Error = ErrnoText(errno);
     std::clearerr(File);
     return false;
   }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/SystemError.h"
+
 namespace {
 
 void AppendField(std::string& Out, std::string_view Field) {
@@ -109,13 +111,13 @@ bool WriteFileReplacing(const WideString& Path, std::string_view Bytes, WideStri
   if (fs::exists(Temporary, Code)) return Fail(u"a file of the temporary name exists");
   {
     std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
-    if (!Out) return Fail(Reason(std::error_code(errno, std::generic_category())));
+    if (!Out) return Fail(NarrowToWide(ErrnoText(errno)));
     Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
     Out.close();  // a full disk may show only now
     if (!Out) {
-      const std::error_code Write(errno, std::generic_category());
+      const int Write = errno;
       fs::remove(Temporary, Code);
-      return Fail(Reason(Write));
+      return Fail(NarrowToWide(ErrnoText(Write)));
     }
   }
   if (fs::is_directory(Target, Code)) {

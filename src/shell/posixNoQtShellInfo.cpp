@@ -14,6 +14,8 @@ class TPlainShellInfo final : public TSystemShellInfo {
 
 }  // namespace
 
+const bool KeyFilesByWholeName = true;
+
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo() {
   return std::make_unique<TPlainShellInfo>();
 }

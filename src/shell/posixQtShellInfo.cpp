@@ -25,10 +25,6 @@ namespace {
 // O_NONBLOCK: a file with a lease held by another process is not waited for.
 constexpr int ContentFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool SameEntry(const struct stat& A, const struct stat& B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-}
-
 // Opens for reading the file that Probe, a descriptor opened with O_PATH, holds: through its
 // entry in /proc/self/fd, which leads to the descriptor's own file whatever its path names by
 // now, so no other file (a device or a FIFO put in its place) is ever opened. -1 where /proc is
@@ -180,7 +176,7 @@ class TMimeTyper {
     TUniqueFd Fd(ReopenForReading(Probe.Get()));
     struct stat Opened {};
     if (!Fd.Valid() || fstat(Fd.Get(), &Opened) != 0 || !S_ISREG(Opened.st_mode) ||
-        !SameEntry(Probed, Opened))
+        !SameFile(Probed, Opened))
       return ByName();
     QFile Content;
     // From here on the QFile closes the descriptor when it is destroyed.
@@ -256,6 +252,8 @@ std::vector<NarrowString> MimeTypeNamesOf(const WideString& Path) {
     if (Ancestor != QLatin1String("application/octet-stream")) Names.push_back(Latin1(Ancestor));
   return Names;
 }
+
+const bool KeyFilesByWholeName = true;
 
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo() {
   return std::make_unique<TMimeShellInfo>();

@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/PathName.h"
+#include "platform/SystemError.h"
 #include "shell/posixFileUri.h"
 
 namespace {
@@ -25,14 +26,10 @@ constexpr int MaxDepth = 1 << 16;
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-NarrowString ErrorText(int Error) {
-  return std::system_category().message(Error);
-}
-
 // Error is the errno value, saved by the caller before it builds What: building a string may
 // change errno, and the order in which arguments are evaluated is not fixed.
 TTrashResult Failure(int Error, const NarrowString& What) {
-  return TTrashResult{false, What + " (" + ErrorText(Error) + ")"};
+  return TTrashResult{false, What + " (" + ErrnoText(Error) + ")"};
 }
 
 TTrashResult Refusal(const NarrowString& What) {
@@ -54,10 +51,6 @@ NarrowString ParentOf(const NarrowString& Path) {
   if (Slash == NarrowString::npos) return ".";
   if (Slash == 0) return "/";
   return Path.substr(0, Slash);
-}
-
-bool SameFile(const struct stat& A, const struct stat& B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
 // Why the open folder Fd may not hold this user's trash, or empty when it may: it must be a
@@ -308,7 +301,7 @@ TTrashResult OpenTrashItem(const NarrowString& Path, TTrashItem& Item) {
   }
   while (Abs.size() > 1 && Abs.back() == '/')
     Abs.pop_back();
-  const NarrowString Name = Abs.substr(Abs.rfind('/') + 1);
+  const NarrowString Name(LastPathComponent(Abs));
   if (Name.empty() || Name == "." || Name == "..")
     return Refusal("This item cannot be moved to the trash");
   const NarrowString Parent = ParentOf(Abs);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/PathName.h"
+
 namespace {
 
 // The characters that end an extension's search, as they stand in the narrow path: the dot that
@@ -53,12 +55,6 @@ WideString ExtensionKey(std::u16string_view Path) {
   return NarrowToWide(WideToNarrow(Path.substr(Start)));
 }
 
-// The last component of the path: the text after its last separator.
-WideString WholeName(const WideString& Path) {
-  const std::size_t Slash = Path.rfind(PathDelimiter);
-  return Slash == WideString::npos ? Path : Path.substr(Slash + 1);
-}
-
 }  // namespace
 
 WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, TSystemShellInfo* Names) {
@@ -83,7 +79,7 @@ WideString TypeCacheKey(const WideString& Path, TEntryKind Kind, TSystemShellInf
   // dot, so it never equals an extension key. Only a name that is not empty becomes a key, so it
   // never equals the empty key that the files without a pattern share.
   if (Key.empty() && Names != nullptr) {
-    WideString Name = WholeName(Path);
+    WideString Name(LastPathComponent(Path));
     if (!Name.empty() && Names->HasNamePattern(Name)) Key = std::move(Name);
   }
   return Key;
@@ -93,7 +89,6 @@ TShellUtils::TShellUtils(bool WholeNames) : FWholeNames(WholeNames) {}
 
 TShellUtils::~TShellUtils() {
   ShellInfo.reset();
-  Cache.Clear(true);
 }
 
 WideString TShellUtils::GetTypeName(const WideString& Path) {
@@ -117,8 +112,9 @@ WideString TShellUtils::GetTypeName(const WideString& Path, TEntryKind Kind) {
       else
         Created->TypeName = ShellInfo->GetTypeName(Path);
     }
-    Cache.SetData(Key, Created.get());
-    Descr = Created.release();  // from here on owned by the cache
+    Descr = Created.get();
+    FDescriptions.push_back(std::move(Created));
+    Cache.SetData(Key, Descr);
   }
   return Descr->TypeName;
 }

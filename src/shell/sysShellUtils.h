@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/HashTypes.h"
 #include "platform/FileSystem.h"
@@ -55,12 +56,8 @@ std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo();
 
 // Whether files without an extension are keyed by their whole name where the type database has
 // a pattern for it: on Linux, where the database matches names; not on Windows, where the shell
-// goes by extension.
-#ifdef _WIN32
-inline constexpr bool KeyFilesByWholeName = false;
-#else
-inline constexpr bool KeyFilesByWholeName = true;
-#endif
+// goes by extension. Defined beside the platform's CreateSystemShellInfo.
+extern const bool KeyFilesByWholeName;
 
 // The cache key of Path, an entry of that Kind. Names: for a file without an extension, the
 // provider whose HasNamePattern tells whether its whole name is its key; null gives the empty
@@ -72,7 +69,7 @@ class TShellUtils {
  public:
   // WholeNames: the rule for files without an extension (tests use either on any system).
   explicit TShellUtils(bool WholeNames = KeyFilesByWholeName);
-  virtual ~TShellUtils();  // frees the provider, then every description
+  virtual ~TShellUtils();  // frees the provider before the descriptions
   TShellUtils(const TShellUtils&) = delete;
   TShellUtils& operator=(const TShellUtils&) = delete;
 
@@ -88,5 +85,7 @@ class TShellUtils {
 
  private:
   const bool FWholeNames;
-  THashTable Cache;  // key -> TTypeDescr (owned through Clear(true))
+  // The descriptions, one per key, owned here; Cache maps each key to its description.
+  std::vector<std::unique_ptr<TTypeDescr>> FDescriptions;
+  THashTable Cache;
 };

@@ -21,6 +21,11 @@ inline std::atomic<long> LiveDragObjects{0};
 
 // IUnknown for a class that implements the one interface I: QueryInterface answers S_OK with an
 // added reference for IUnknown and I, and E_NOINTERFACE with a null result for anything else.
+// COM interfaces have no virtual destructor: an object is freed by its own Release, never
+// deleted through an interface pointer, so the warning about the bases' destructors does not
+// apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <class I>
 class TRefCountedObject : public I {
  public:
@@ -49,6 +54,7 @@ class TRefCountedObject : public I {
  private:
   std::atomic<ULONG> FRefCount{0};
 };
+#pragma GCC diagnostic pop
 
 // The format that the data object serves and the enumerator lists: CF_HDROP in global memory.
 inline constexpr FORMATETC FileListFormat{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};

@@ -37,10 +37,10 @@ TOpenResult OpenResultOfShellCode(std::intptr_t Code) {
   }
 }
 
-TOpenResult WinShellOpen(const WideString& Path, const WideString& Folder) {
+TOpenResult WinShellOpen(const WideString& Path, const WideString& WorkingFolder) {
   // The result is an HINSTANCE only for compatibility: its value is a code.
-  const HINSTANCE Result =
-      ShellExecuteW(nullptr, L"open", WinText(Path), nullptr, WinText(Folder), SW_SHOWNORMAL);
+  const HINSTANCE Result = ShellExecuteW(nullptr, L"open", WinText(Path), nullptr,
+                                         WinText(WorkingFolder), SW_SHOWNORMAL);
   return OpenResultOfShellCode(reinterpret_cast<std::intptr_t>(Result));
 }
 
@@ -105,21 +105,21 @@ bool WinShellShowInFolder(const std::vector<WideString>& Paths) {
   for (const WideString& Path : Paths) {
     const std::size_t Slash = Path.find_last_of(u"\\/");
     if (Slash == WideString::npos) continue;
-    WideString Folder = Path.substr(0, Slash);
-    if (Folder.size() == 2 && Folder[1] == u':') Folder += u'\\';  // the root of a drive
+    WideString Parent = Path.substr(0, Slash);
+    if (Parent.size() == 2 && Parent[1] == u':') Parent += u'\\';  // the root of a drive
     TItemIdList Item(ILCreateFromPathW(reinterpret_cast<const wchar_t*>(Path.c_str())));
     if (!Item) continue;
-    auto& List = Items[Folder];
-    if (List.empty()) Folders.push_back(Folder);
+    auto& List = Items[Parent];
+    if (List.empty()) Folders.push_back(Parent);
     List.push_back(std::move(Item));
   }
   bool Shown = false;
-  for (const WideString& Folder : Folders) {
+  for (const WideString& Parent : Folders) {
     const TItemIdList FolderList(
-        ILCreateFromPathW(reinterpret_cast<const wchar_t*>(Folder.c_str())));
+        ILCreateFromPathW(reinterpret_cast<const wchar_t*>(Parent.c_str())));
     if (!FolderList) continue;
     std::vector<LPCITEMIDLIST> Children;
-    for (const TItemIdList& Item : Items[Folder])
+    for (const TItemIdList& Item : Items[Parent])
       Children.push_back(Item.get());
     // Absolute item lists are accepted for the children as well.
     if (SUCCEEDED(SHOpenFolderAndSelectItems(FolderList.get(), static_cast<UINT>(Children.size()),

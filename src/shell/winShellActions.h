@@ -11,10 +11,10 @@
 #include "platform/Text.h"
 #include "shell/ShellActions.h"
 
-// ShellExecuteW "open" on Path with Folder as the working folder, no parameters, shown normally.
+// ShellExecuteW "open" on Path in WorkingFolder, no parameters, shown normally.
 // The shell's answer as a result: no association (SE_ERR_NOASSOC, SE_ERR_ASSOCINCOMPLETE) is
 // NoProgram, a missing file or folder NotFound, any other code of 32 or less Failed.
-TOpenResult WinShellOpen(const WideString& Path, const WideString& Folder);
+TOpenResult WinShellOpen(const WideString& Path, const WideString& WorkingFolder);
 
 // The result for a ShellExecute return code.
 TOpenResult OpenResultOfShellCode(std::intptr_t Code);

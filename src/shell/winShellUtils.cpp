@@ -16,6 +16,8 @@ WideString WinGetFileTypeName(const WideString& Path) {
   return NarrowToWide(std::string_view(Info.szTypeName, Length));
 }
 
+const bool KeyFilesByWholeName = false;
+
 std::unique_ptr<TSystemShellInfo> CreateSystemShellInfo() {
   return std::make_unique<TWinShellInfo>();
 }

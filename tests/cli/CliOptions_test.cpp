@@ -3,8 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <ostream>
+
+// How a failed comparison shows options: every field, the names as given. Found through the
+// argument's namespace (the global one), as GoogleTest looks printers up.
+static void PrintTo(const TCliOptions& Options, std::ostream* Out) {
+  auto Names = [Out](const TNameSet& Set) {
+    *Out << "{";
+    for (std::size_t I = 0; I < Set.Size(); ++I)
+      *Out << (I == 0 ? "" : ", ") << '"' << WideToNarrow(Set.Name(I)) << '"';
+    *Out << "}";
+  };
+  *Out << "Names ";
+  Names(Options.Names);
+  *Out << " Folders {";
+  for (std::size_t I = 0; I < Options.Folders.size(); ++I)
+    *Out << (I == 0 ? "" : ", ") << '"' << Options.Folders[I] << '"';
+  *Out << "} Long " << Options.Long << " Null " << Options.NullTerminated << " Sort "
+       << (Options.Sort ? static_cast<int>(*Options.Sort) : -1) << " Reverse " << Options.Reverse
+       << " Missing " << Options.Missing << " Progress " << Options.Progress << " ShowErrors "
+       << Options.ShowErrors << " Threads " << Options.Threads << " Excluded ";
+  Names(Options.Filter.Excluded);
+  *Out << " MaxDepth " << Options.Filter.MaxDepth << " OneFileSystem "
+       << Options.Filter.OneFileSystem << " Kinds " << static_cast<int>(Options.Kinds) << " Help "
+       << Options.Help << " Version " << Options.Version;
+}
 
 namespace {
 
@@ -51,37 +76,21 @@ bool ReadFixtureFile(const std::string& Path, std::string& Text, std::string& Er
   return true;
 }
 
-struct TExpected {
-  TStringList Names;
-  TStringList Folders = {"."};
-  bool Long = false;
-  bool NullTerminated = false;
-  std::optional<TResultColumn> Sort = std::nullopt;
-  bool Reverse = false;
-  bool Missing = false;
-  bool Progress = true;
-  bool ShowErrors = false;
-  int Threads = 0;
-  bool Help = false;
-  bool Version = false;
-  TStringList Excluded = {};
-  int32_t MaxDepth = 0;
-  bool OneFileSystem = false;
-  TReportedKinds Kinds = TReportedKinds::All;
-};
+// A name set holding Names, added in order.
+TNameSet NameSet(std::initializer_list<const char*> Names) {
+  TNameSet Set;
+  for (const char* Name : Names)
+    Set.AddNarrow(Name);
+  return Set;
+}
+
+// The folders of a command line that names none.
+const TStringList Here = {"."};
 
 struct TValidCase {
   std::vector<std::string> Args;
-  TExpected Expected;
+  TCliOptions Expected;
 };
-
-// The names of a parsed command line as given, in order.
-TStringList NamesGiven(const TNameSet& Names) {
-  TStringList List;
-  for (std::size_t I = 0; I < Names.Size(); ++I)
-    List.push_back(WideToNarrow(Names.Name(I)));
-  return List;
-}
 
 std::string Show(const std::vector<std::string>& Args) {
   std::string Text;
@@ -91,81 +100,110 @@ std::string Show(const std::vector<std::string>& Args) {
 }
 
 const TValidCase ValidCases[] = {
-    {{"-n", "a.txt"}, {.Names = {"a.txt"}}},
-    {{"-n", "a.txt", "dir1", "dir2"}, {.Names = {"a.txt"}, .Folders = {"dir1", "dir2"}}},
-    {{"dir1", "-n", "a.txt", "dir2"}, {.Names = {"a.txt"}, .Folders = {"dir1", "dir2"}}},
-    {{"-n", "a.txt", "dir", "dir"}, {.Names = {"a.txt"}, .Folders = {"dir", "dir"}}},
-    {{"--names", "a.txt"}, {.Names = {"a.txt"}}},
-    {{"--names=a.txt"}, {.Names = {"a.txt"}}},
-    {{"--names=a=b"}, {.Names = {"a=b"}}},
-    {{"-na.txt"}, {.Names = {"a.txt"}}},
+    {{"-n", "a.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
+    {{"-n", "a.txt", "dir1", "dir2"}, {.Names = NameSet({"a.txt"}), .Folders = {"dir1", "dir2"}}},
+    {{"dir1", "-n", "a.txt", "dir2"}, {.Names = NameSet({"a.txt"}), .Folders = {"dir1", "dir2"}}},
+    {{"-n", "a.txt", "dir", "dir"}, {.Names = NameSet({"a.txt"}), .Folders = {"dir", "dir"}}},
+    {{"--names", "a.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
+    {{"--names=a.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
+    {{"--names=a=b"}, {.Names = NameSet({"a=b"}), .Folders = Here}},
+    {{"-na.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
     // The value is the next argument even when it looks like an option.
-    {{"-n", "-l"}, {.Names = {"-l"}}},
+    {{"-n", "-l"}, {.Names = NameSet({"-l"}), .Folders = Here}},
     // LF alone and CR LF both end a line.
-    {{"-n", "a.txt\nb.txt"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"-n", "a.txt\r\nb.txt\r\n"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"-n", "a.txt\n\n\nb.txt\n"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"-n", "a, b", "-n", "\"c,d\""}, {.Names = {"a", "b", "c,d"}}},
-    {{"-n", "my file.txt"}, {.Names = {"my file.txt"}}},
+    {{"-n", "a.txt\nb.txt"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"-n", "a.txt\r\nb.txt\r\n"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"-n", "a.txt\n\n\nb.txt\n"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"-n", "a, b", "-n", "\"c,d\""}, {.Names = NameSet({"a", "b", "c,d"}), .Folders = Here}},
+    {{"-n", "my file.txt"}, {.Names = NameSet({"my file.txt"}), .Folders = Here}},
     // Quotes closed, also across a line break; what follows a closing quote stays in the name.
-    {{"-n", "\"a\r\nb\""}, {.Names = {"a, b"}}},
-    {{"-n", "\"a\"b, \"\""}, {.Names = {"\"a\"b"}}},
+    {{"-n", "\"a\r\nb\""}, {.Names = NameSet({"a, b"}), .Folders = Here}},
+    {{"-n", "\"a\"b, \"\""}, {.Names = NameSet({"\"a\"b"}), .Folders = Here}},
     // A UTF-8 byte-order mark starts a file; elsewhere it is part of a name.
-    {{"-f", "bom.txt"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"-f", "bom-only.txt", "-n", "a"}, {.Names = {"a"}}},
+    {{"-f", "bom.txt"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"-f", "bom-only.txt", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here}},
     // UTF-16 with its byte-order mark, either byte order, is read as the text it holds.
-    {{"-f", "utf16le.txt"}, {.Names = {"a.txt"}}},
-    {{"-f", "utf16be.txt"}, {.Names = {"a.txt"}}},
+    {{"-f", "utf16le.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
+    {{"-f", "utf16be.txt"}, {.Names = NameSet({"a.txt"}), .Folders = Here}},
     {{"-f", "bom-inside.txt"},
-     {.Names = {"a.txt",
-                "\xEF\xBB\xBF"
-                "b.txt"}}},
+     {.Names = NameSet({"a.txt",
+                        "\xEF\xBB\xBF"
+                        "b.txt"}),
+      .Folders = Here}},
     // Up to the limit in all.
-    {{"-f", "half.txt", "-n", "a"}, {.Names = {"a"}}},
-    {{"-n", "a", "-n", ""}, {.Names = {"a"}}},
-    {{"-n", "a, A"}, {.Names = {"a", "A"}}},
-    {{"-f", "lf.txt"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"--names-file=crlf.txt"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"--names-file", "crlf.txt"}, {.Names = {"a.txt", "b.txt"}}},
-    {{"-f", "-"}, {.Names = {"from stdin", "x,y"}}},
-    {{"-n", "a", "-f", "lf.txt", "-n", "c"}, {.Names = {"a", "a.txt", "b.txt", "c"}}},
-    {{"-f", "empty.txt", "-n", "a"}, {.Names = {"a"}}},
+    {{"-f", "half.txt", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here}},
+    {{"-n", "a", "-n", ""}, {.Names = NameSet({"a"}), .Folders = Here}},
+    {{"-n", "a, A"}, {.Names = NameSet({"a", "A"}), .Folders = Here}},
+    {{"-f", "lf.txt"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"--names-file=crlf.txt"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"--names-file", "crlf.txt"}, {.Names = NameSet({"a.txt", "b.txt"}), .Folders = Here}},
+    {{"-f", "-"}, {.Names = NameSet({"from stdin", "x,y"}), .Folders = Here}},
+    {{"-n", "a", "-f", "lf.txt", "-n", "c"},
+     {.Names = NameSet({"a", "a.txt", "b.txt", "c"}), .Folders = Here}},
+    {{"-f", "empty.txt", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here}},
     // Bytes beyond ASCII stay in the names, also at either end and beside a quote or blank.
     {{"-f", "bytes.txt"},
-     {.Names = {"\xC3\xA4rger.txt", "\xE2\x80\x83 name\xC2\xA0", "q,\xC3\xA4"}}},
-    {{"-l0r", "-n", "a"}, {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
+     {.Names = NameSet({"\xC3\xA4rger.txt", "\xE2\x80\x83 name\xC2\xA0", "q,\xC3\xA4"}),
+      .Folders = Here}},
+    {{"-l0r", "-n", "a"},
+     {.Names = NameSet({"a"}),
+      .Folders = Here,
+      .Long = true,
+      .NullTerminated = true,
+      .Reverse = true}},
     {{"-l", "-0", "-r", "-n", "a"},
-     {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
-    {{"-l0na"}, {.Names = {"a"}, .Long = true, .NullTerminated = true}},
-    {{"-ln", "a"}, {.Names = {"a"}, .Long = true}},
+     {.Names = NameSet({"a"}),
+      .Folders = Here,
+      .Long = true,
+      .NullTerminated = true,
+      .Reverse = true}},
+    {{"-l0na"}, {.Names = NameSet({"a"}), .Folders = Here, .Long = true, .NullTerminated = true}},
+    {{"-ln", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Long = true}},
     {{"--long", "--null", "--reverse", "-n", "a"},
-     {.Names = {"a"}, .Long = true, .NullTerminated = true, .Reverse = true}},
-    {{"--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = rcName}},
-    {{"--sort", "location", "-n", "a"}, {.Names = {"a"}, .Sort = rcLocation}},
-    {{"--sort=size", "-r", "-n", "a"}, {.Names = {"a"}, .Sort = rcSize, .Reverse = true}},
-    {{"--sort=type", "-n", "a"}, {.Names = {"a"}, .Sort = rcType}},
-    {{"--sort=size", "--sort=name", "-n", "a"}, {.Names = {"a"}, .Sort = rcName}},
-    {{"--missing", "-0", "-n", "a"}, {.Names = {"a"}, .NullTerminated = true, .Missing = true}},
-    {{"--no-progress", "-n", "a"}, {.Names = {"a"}, .Progress = false}},
-    {{"--show-errors", "-n", "a"}, {.Names = {"a"}, .ShowErrors = true}},
-    {{"--threads", "1", "-n", "a"}, {.Names = {"a"}, .Threads = 1}},
-    {{"--threads=8", "-n", "a"}, {.Names = {"a"}, .Threads = 8}},
-    {{"-j256", "-n", "a"}, {.Names = {"a"}, .Threads = 256}},
-    {{"-n", "a", "--", "-l", "--x", "--"}, {.Names = {"a"}, .Folders = {"-l", "--x", "--"}}},
-    {{"-n", "a", "-"}, {.Names = {"a"}, .Folders = {"-"}}},
+     {.Names = NameSet({"a"}),
+      .Folders = Here,
+      .Long = true,
+      .NullTerminated = true,
+      .Reverse = true}},
+    {{"--sort=name", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Sort = rcName}},
+    {{"--sort", "location", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Sort = rcLocation}},
+    {{"--sort=size", "-r", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Sort = rcSize, .Reverse = true}},
+    {{"--sort=type", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Sort = rcType}},
+    {{"--sort=size", "--sort=name", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Sort = rcName}},
+    {{"--missing", "-0", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .NullTerminated = true, .Missing = true}},
+    {{"--no-progress", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Progress = false}},
+    {{"--show-errors", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .ShowErrors = true}},
+    {{"--threads", "1", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Threads = 1}},
+    {{"--threads=8", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Threads = 8}},
+    {{"-j256", "-n", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Threads = 256}},
+    {{"-n", "a", "--", "-l", "--x", "--"},
+     {.Names = NameSet({"a"}), .Folders = {"-l", "--x", "--"}}},
+    {{"-n", "a", "-"}, {.Names = NameSet({"a"}), .Folders = {"-"}}},
     // Filters. An excluded name is taken whole, as written: commas and blanks included.
     {{"--exclude", "node_modules", "--exclude=.Git", "-n", "a"},
-     {.Names = {"a"}, .Excluded = {"node_modules", ".Git"}}},
-    {{"--exclude", " a, b ", "-n", "a"}, {.Names = {"a"}, .Excluded = {" a, b "}}},
-    {{"-xn", "a"}, {.Names = {"a"}, .OneFileSystem = true}},
-    {{"--one-file-system", "-n", "a"}, {.Names = {"a"}, .OneFileSystem = true}},
-    {{"-tf", "-n", "a"}, {.Names = {"a"}, .Kinds = TReportedKinds::Files}},
-    {{"--type=d", "-n", "a"}, {.Names = {"a"}, .Kinds = TReportedKinds::Folders}},
+     {.Names = NameSet({"a"}),
+      .Folders = Here,
+      .Filter = {.Excluded = NameSet({"node_modules", ".Git"})}}},
+    {{"--exclude", " a, b ", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Filter = {.Excluded = NameSet({" a, b "})}}},
+    {{"-xn", "a"}, {.Names = NameSet({"a"}), .Folders = Here, .Filter = {.OneFileSystem = true}}},
+    {{"--one-file-system", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Filter = {.OneFileSystem = true}}},
+    {{"-tf", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Kinds = TReportedKinds::Files}},
+    {{"--type=d", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Kinds = TReportedKinds::Folders}},
     {{"-t", "directory", "-t", "file", "-n", "a"},
-     {.Names = {"a"}, .Kinds = TReportedKinds::Files}},
-    {{"--max-depth", "1", "-n", "a"}, {.Names = {"a"}, .MaxDepth = 1}},
-    {{"--max-depth=999999999", "-n", "a"}, {.Names = {"a"}, .MaxDepth = 999999999}},
-    {{"-n", "a", ""}, {.Names = {"a"}, .Folders = {""}}},
+     {.Names = NameSet({"a"}), .Folders = Here, .Kinds = TReportedKinds::Files}},
+    {{"--max-depth", "1", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Filter = {.MaxDepth = 1}}},
+    {{"--max-depth=999999999", "-n", "a"},
+     {.Names = NameSet({"a"}), .Folders = Here, .Filter = {.MaxDepth = 999999999}}},
+    {{"-n", "a", ""}, {.Names = NameSet({"a"}), .Folders = {""}}},
     {{"-h"}, {.Names = {}, .Folders = {}, .Help = true}},
     {{"--help"}, {.Names = {}, .Folders = {}, .Help = true}},
     {{"--help", "--bogus"}, {.Names = {}, .Folders = {}, .Help = true}},
@@ -178,24 +216,7 @@ TEST(CliOptionsTest, ValidCommandLines) {
     SCOPED_TRACE(Show(Case.Args));
     TCliParseResult Result = ParseCommandLine(Case.Args, ReadFixtureFile);
     ASSERT_TRUE(Result.Ok) << Result.Error;
-    const TCliOptions& Got = Result.Options;
-    const TExpected& Want = Case.Expected;
-    EXPECT_EQ(NamesGiven(Got.Names), Want.Names);
-    EXPECT_EQ(Got.Folders, Want.Folders);
-    EXPECT_EQ(Got.Long, Want.Long);
-    EXPECT_EQ(Got.NullTerminated, Want.NullTerminated);
-    EXPECT_EQ(Got.Sort, Want.Sort);
-    EXPECT_EQ(Got.Reverse, Want.Reverse);
-    EXPECT_EQ(Got.Missing, Want.Missing);
-    EXPECT_EQ(Got.Progress, Want.Progress);
-    EXPECT_EQ(Got.ShowErrors, Want.ShowErrors);
-    EXPECT_EQ(Got.Threads, Want.Threads);
-    EXPECT_EQ(Got.Help, Want.Help);
-    EXPECT_EQ(Got.Version, Want.Version);
-    EXPECT_EQ(NamesGiven(Got.Filter.Excluded), Want.Excluded);
-    EXPECT_EQ(Got.Filter.MaxDepth, Want.MaxDepth);
-    EXPECT_EQ(Got.Filter.OneFileSystem, Want.OneFileSystem);
-    EXPECT_EQ(Got.Kinds, Want.Kinds);
+    EXPECT_EQ(Result.Options, Case.Expected);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,19 +50,23 @@ TEST(HashKey, StaysBelowTheBucketCountForLongKeys) {
   }
 }
 
-TEST(THashTable, StartsWithFixedBucketsNoneAllocated) {
+TEST(THashTable, StartsEmptyWithFixedBuckets) {
   THashTable Table;
   EXPECT_EQ(Table.BucketCount(), 2711);
-  EXPECT_EQ(Table.AllocatedBucketCount(), 0u);
+  EXPECT_FALSE(Table.Contains(u""));
+  EXPECT_FALSE(Table.Contains(u"a"));
 }
 
-TEST(THashTable, MissOnEmptyTableLeavesNoEntryButAllocatesTheBucket) {
+TEST(THashTable, LookupsOfAMissingKeyLeaveNoEntry) {
   THashTable Table;
   EXPECT_FALSE(Table.Contains(u"missing"));
   EXPECT_EQ(Table.GetData(u"missing"), nullptr);
   EXPECT_EQ(Table.Find(u"missing", false), nullptr);
-  EXPECT_EQ(Table.AllocatedBucketCount(), 1u);
   EXPECT_FALSE(Table.Contains(u"missing"));
+  THashValue* Created = Table.Find(u"missing", true);
+  ASSERT_NE(Created, nullptr);
+  EXPECT_EQ(Created->Data, nullptr);
+  EXPECT_EQ(Table.Find(u"missing", false), Created);
 }
 
 TEST(THashTable, KeyedOperationsIgnoreCase) {
@@ -102,8 +108,8 @@ TEST(THashTable, KeysSharingABucketStayApart) {
   int Deleted = 0;
   TCounted A(Deleted), S(Deleted);
   Table.SetData(u"a", &A);
-  Table.SetData(u"\u0161", &S);  // š: bucket 97 as well
-  EXPECT_EQ(Table.AllocatedBucketCount(), 1u);
+  Table.SetData(u"\u0161", &S);  // š
+  ASSERT_EQ(HashKey(u"a", Table.BucketCount()), HashKey(u"\u0161", Table.BucketCount()));
   EXPECT_EQ(Table.GetData(u"a"), &A);
   EXPECT_EQ(Table.GetData(u"\u0161"), &S);
   EXPECT_EQ(Table.GetData(u"\u0160"), &S);  // Š lower-cases to š
@@ -137,39 +143,30 @@ TEST(THashTable, EmptyKeyIsStoredLikeAnyOther) {
   Table.SetData(u"", &Data);
   EXPECT_TRUE(Table.Contains(u""));
   EXPECT_EQ(Table.GetData(u""), &Data);
-  Table.Clear(false);
+  Table.Clear();
   EXPECT_FALSE(Table.Contains(u""));
 }
 
-TEST(THashTable, ClearWithoutFreeingKeepsDataAlive) {
+TEST(THashTable, ClearRemovesEveryEntryAndNeverFreesData) {
   THashTable Table;
   int Deleted = 0;
-  TCounted A(Deleted), B(Deleted);
+  TCounted A(Deleted), S(Deleted), B(Deleted);
   Table.SetData(u"a", &A);
+  Table.SetData(u"\u0161", &S);  // same bucket as a
   Table.SetData(u"b", &B);
-  const std::size_t Allocated = Table.AllocatedBucketCount();
-  Table.Clear(false);
-  EXPECT_EQ(Deleted, 0);
-  EXPECT_FALSE(Table.Contains(u"a"));
-  EXPECT_FALSE(Table.Contains(u"b"));
-  EXPECT_EQ(Table.AllocatedBucketCount(), Allocated);  // bucket lists stay
-  Table.SetData(u"c", nullptr);
-  EXPECT_TRUE(Table.Contains(u"C"));
-}
-
-TEST(THashTable, ClearWithFreeingDeletesEachDataOnceAndSkipsNull) {
-  THashTable Table;
-  int Deleted = 0;
-  Table.SetData(u"a", new TCounted(Deleted));
-  Table.SetData(u"\u0161", new TCounted(Deleted));  // same bucket as a
-  Table.SetData(u"b", new TCounted(Deleted));
   Table.SetData(u"none", nullptr);
-  Table.Clear(true);
-  EXPECT_EQ(Deleted, 3);
-  EXPECT_FALSE(Table.Contains(u"a"));
-  EXPECT_FALSE(Table.Contains(u"none"));
-  Table.SetData(u"a", nullptr);
-  EXPECT_TRUE(Table.Contains(u"a"));
+  Table.Clear();
+  EXPECT_EQ(Deleted, 0);
+  for (std::u16string_view Key : {u"a", u"\u0161", u"b", u"none"}) {
+    SCOPED_TRACE(WideToNarrow(Key));
+    EXPECT_FALSE(Table.Contains(Key));
+  }
+  // The table takes entries again, in the buckets used before and in others.
+  Table.SetData(u"a", &B);
+  Table.SetData(u"c", nullptr);
+  EXPECT_EQ(Table.GetData(u"A"), &B);
+  EXPECT_TRUE(Table.Contains(u"C"));
+  EXPECT_FALSE(Table.Contains(u"b"));
 }
 
 TEST(THashTable, DestructionNeverFreesData) {
@@ -341,6 +338,37 @@ TEST(TNameSet, ClearEmptiesTheSet) {
   Set.Add(u"y");
   EXPECT_TRUE(Set.Contains(u"Y"));
   EXPECT_FALSE(Set.Contains(u"x"));
+}
+
+// Two sets are equal when they hold the same names as given, in the same order: lookups built
+// for one of them, or a name that merely lower-cases alike, change nothing of that.
+TEST(TNameSet, EqualWhenTheSameNamesWereAddedInTheSameOrder) {
+  struct TCase {
+    std::vector<std::u16string_view> A, B;
+    bool Equal;
+  };
+  const TCase Cases[] = {
+      {{}, {}, true},
+      {{u"a", u"b"}, {u"a", u"b"}, true},
+      {{u"a", u"b"}, {u"b", u"a"}, false},
+      {{u"a"}, {u"A"}, false},
+      {{u"a", u"a"}, {u"a"}, false},
+      {{u"a"}, {u"a", u""}, false},
+      {{u"ab", u"c"}, {u"a", u"bc"}, false},
+  };
+  for (const TCase& C : Cases) {
+    for (const bool BuildA : {false, true}) {
+      TNameSet A, B;
+      for (std::u16string_view Name : C.A)
+        A.Add(Name);
+      for (std::u16string_view Name : C.B)
+        B.Add(Name);
+      if (BuildA) A.Build();
+      SCOPED_TRACE(std::to_string(&C - Cases) + (BuildA ? " built" : ""));
+      EXPECT_EQ(A == B, C.Equal);
+      EXPECT_EQ(B == A, C.Equal);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PathName.h"
+
 namespace {
 
 WideString Number(std::size_t Value) {
@@ -21,9 +23,7 @@ WideString DisplayName(const WideString& Path) {
   while (End > 1 && Path[End - 1] == PathDelimiter)
     --End;
   if (End <= 1) return Path.substr(0, End);  // "", a one-character name, or the root itself
-  const std::size_t Slash = Path.rfind(PathDelimiter, End - 1);
-  const std::size_t Start = Slash == WideString::npos ? 0 : Slash + 1;
-  return Path.substr(Start, End - Start);
+  return WideString(LastPathComponent(std::u16string_view(Path).substr(0, End)));
 }
 
 WideString TrashQuestion(const std::vector<WideString>& Paths) {
