@@ -286,10 +286,10 @@ TEST_F(MainFormQt, NamesNotFoundOpensAWindowWhoseCopyButtonCopiesThem) {
   ChooseFromMenu(0, QString::fromUtf8("Names not found\u2026"));
   TMissingNamesForm* Dialog = Form->MissingNamesForm();
   ASSERT_NE(Dialog, nullptr);
-  QWidget* Window = QtWidgetOf(*Dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
-  EXPECT_TRUE(Window->isWindow());
-  EXPECT_EQ(Window->windowTitle().toStdString(), MissingNamesCaption);
+  QWidget* DialogWindow = QtWidgetOf(*Dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(DialogWindow));
+  EXPECT_TRUE(DialogWindow->isWindow());
+  EXPECT_EQ(DialogWindow->windowTitle().toStdString(), MissingNamesCaption);
   auto* List = qobject_cast<QListWidget*>(QtWidgetOf(*Dialog->ListBox1));
   ASSERT_EQ(List->count(), 2);
   EXPECT_EQ(List->item(0)->text().toStdString(), "zz.txt");
