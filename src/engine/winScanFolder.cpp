@@ -11,22 +11,6 @@ namespace {
 constexpr std::size_t MaxNameLength = 260;
 constexpr char LoopError[] = "File system loop detected";
 
-// A handle of CreateFileW, closed with CloseHandle.
-class TFileHandle {
- public:
-  explicit TFileHandle(HANDLE Handle) : FHandle(Handle) {}
-  ~TFileHandle() {
-    if (Valid()) ::CloseHandle(FHandle);
-  }
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return FHandle; }
-
- private:
-  HANDLE FHandle;
-};
-
 // Opens the folder (or a link's target: links are followed) at a "\\?\" path to read its
 // identity and final path.
 HANDLE OpenFolder(const WideString& Path) {

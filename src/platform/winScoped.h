@@ -17,22 +17,28 @@ inline const wchar_t* WinText(const std::u16string& Text) {
   return reinterpret_cast<const wchar_t*>(Text.c_str());
 }
 
-// A find handle of FindFirstFileW, closed with FindClose. Invalid: INVALID_HANDLE_VALUE (what a
-// failed FindFirstFileW answers); nothing is closed then.
-class TFindHandle {
+// A handle closed by Close when it goes. Invalid: INVALID_HANDLE_VALUE (what a failed
+// FindFirstFileW or CreateFileW answers) or null; nothing is closed then.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class TScopedHandle {
  public:
-  explicit TFindHandle(HANDLE Handle) : FHandle(Handle) {}
-  ~TFindHandle() {
-    if (Valid()) ::FindClose(FHandle);
+  explicit TScopedHandle(HANDLE Handle) : FHandle(Handle) {}
+  ~TScopedHandle() {
+    if (Valid()) Close(FHandle);
   }
-  TFindHandle(const TFindHandle&) = delete;
-  TFindHandle& operator=(const TFindHandle&) = delete;
+  TScopedHandle(const TScopedHandle&) = delete;
+  TScopedHandle& operator=(const TScopedHandle&) = delete;
   bool Valid() const { return FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr; }
   HANDLE Get() const { return FHandle; }
 
  private:
   HANDLE FHandle;
 };
+
+// A find handle of FindFirstFileW, closed with FindClose.
+using TFindHandle = TScopedHandle<::FindClose>;
+// A handle of CreateFileW, closed with CloseHandle.
+using TFileHandle = TScopedHandle<::CloseHandle>;
 
 // A global memory block, freed with GlobalFree unless handed over with Release.
 class TGlobalBlock {
