@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/Controls.h"
+#include "gui/ListView.h"
 
 namespace ListLoad {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/winFileList.h"
 
 // Number of drag objects (of any of the three classes) alive in the process; for tests that check
 // that the last Release frees an object.
@@ -58,25 +59,6 @@ class TRefCountedObject : public I {
 
 // The format that the data object serves and the enumerator lists: CF_HDROP in global memory.
 inline constexpr FORMATETC FileListFormat{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-
-// Allocator of the file-list blocks: GlobalAlloc, replaced only by tests that make allocation or
-// locking fail.
-using TGlobalAllocProc = HGLOBAL(WINAPI*)(UINT Flags, SIZE_T Bytes);
-extern TGlobalAllocProc FileListAlloc;
-
-// The name list of a CF_HDROP block for narrow paths: each non-empty path followed by a zero
-// byte, then one more zero byte. Empty paths take no place, so they cannot end the list early.
-NarrowString BuildFileNameList(const TStringList& Files);
-
-// A new, unlocked global block (GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE) in the layout of
-// DROPFILES with narrow names: pFiles = 20, the other header fields zero, then the name list.
-// Null when the block cannot be allocated or locked (nothing is left allocated then).
-HGLOBAL BuildFileListBlock(const TStringList& Files);
-
-// The same block with the names in UTF-16 (fWide = 1): each non-empty path followed by a zero
-// code unit, then one more. For paths that have no exact narrow form; every drop target reads
-// both forms (DragQueryFile converts).
-HGLOBAL BuildWideFileListBlock(const std::vector<WideString>& Files);
 
 // IDataObject offering FFiles as CF_HDROP, or FWideFiles in the wide form when FWide is set.
 // Only cfFormat of a FORMATETC is examined.

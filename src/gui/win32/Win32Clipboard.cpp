@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "gui/Clipboard.h"
+#include "platform/winFileList.h"
 #include "platform/winScoped.h"
-#include "shell/winDragDrop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "gui/Application.h"
 #include "platform/Text.h"
-#include "shell/winDragDrop.h"
+#include "platform/winFileList.h"
 
 namespace {
 
