@@ -16,6 +16,7 @@
 #include <QMimeDatabase>
 #include <QString>
 
+#include "platform/QtText.h"
 #include "platform/posixPath.h"
 #include "shell/posixMimeApps.h"
 #include "shell/sysShellUtils.h"
@@ -38,8 +39,7 @@ int ReopenForReading(int Probe) {
 }
 
 WideString ToWide(const QString& Text) {
-  return WideString(reinterpret_cast<const char16_t*>(Text.utf16()),
-                    static_cast<std::size_t>(Text.size()));
+  return WideString(Utf16Of(Text));
 }
 
 WideString Lowered(WideString Text) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/QtText.h"
 #include "platform/posixPath.h"
 #include "posixTestHelpers.h"
 #include "shell/posixMimeApps.h"
@@ -215,8 +216,7 @@ TEST(MimeShellInfo, KnowsWhichNamesHavePatterns) {
       ++Literals;
       for (const QString& Name : {Pattern, Pattern.toUpper(), Pattern.toLower()}) {
         SCOPED_TRACE(Name.toStdString());
-        const WideString Wide(reinterpret_cast<const char16_t*>(Name.utf16()),
-                              static_cast<std::size_t>(Name.size()));
+        const WideString Wide(Utf16Of(Name));
         EXPECT_TRUE(Info->HasNamePattern(Wide));
         EXPECT_TRUE(QtHasNamePattern(Database, Name));
       }

@@ -8,7 +8,7 @@
 
 #include "gui/qt/QtBackend.h"
 #include "gui/qt/QtPeers.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "gui/qt/QtListViewPeer.h"
 #include "gui/qt/QtPeers.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QMimeData>
 
 #include "gui/Clipboard.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 #include "platform/posixFileUri.h"
 
 namespace {

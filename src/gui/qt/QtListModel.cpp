@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gui/ListView.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 
 TQtListModel::TQtListModel(TListView& List, QObject* Parent)
     : QAbstractTableModel(Parent), FList(List), FColumns(List.ColumnCount()) {

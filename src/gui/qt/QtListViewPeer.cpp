@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "gui/qt/QtListViewPeer.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 
 // ---------------------------------------------------------------------------------------------
 // List view

@@ -24,7 +24,7 @@
 
 #include "gui/qt/QtBackend.h"
 #include "gui/qt/QtPeers.h"
-#include "gui/qt/QtText.h"
+#include "platform/QtText.h"
 #include "platform/posixFileUri.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include "platform/FileSystem.h"
+#include "platform/QtText.h"
 #include "shell/posixFileUri.h"
 #include "shell/posixMimeApps.h"
 #include "shell/posixTrash.h"
@@ -38,10 +39,6 @@ namespace {
 // how often it looks.
 constexpr int MoveFinishedTimeoutMs = 2000;
 constexpr int MoveFinishedPollMs = 20;
-
-QString ToQString(const WideString& Text) {
-  return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
-}
 
 // Item names are shown as they are: a name that looks like markup must not be rendered as such.
 // QMessageBox takes its informative text as rich text when it looks like some, whatever the

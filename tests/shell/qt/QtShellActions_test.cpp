@@ -1,6 +1,7 @@
 // The Linux shell actions on Qt (offscreen): file URLs from exact bytes, the trash confirmation
 // and its report, the drag data, and the delete flow with its dialogs answered by the test.
 #include "shell/qt/QtShellActions.h"
+#include "platform/QtText.h"
 
 #include <unistd.h>
 
@@ -54,8 +55,7 @@ WideString W(const std::string& Narrow) {
   return NarrowToWide(Narrow);
 }
 WideString FromQt(const QString& Text) {
-  return WideString(reinterpret_cast<const char16_t*>(Text.utf16()),
-                    static_cast<std::size_t>(Text.size()));
+  return WideString(Utf16Of(Text));
 }
 std::string Bytes(const QByteArray& Array) {
   return std::string(Array.constData(), Array.size());
