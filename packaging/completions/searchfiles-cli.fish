@@ -11,7 +11,7 @@ complete -c searchfiles-cli -s r -l reverse -d 'Reverse the order of --sort, or 
 complete -c searchfiles-cli -l missing -d 'Print each name that matched nothing'
 complete -c searchfiles-cli -l no-progress -d 'Show no progress line'
 complete -c searchfiles-cli -l show-errors -d 'Tell of each folder that could not be listed'
-complete -c searchfiles-cli -s j -l threads -x -a '1 2 4 8 16' -d 'List folders on N threads (by default one per core, more on slow storage)'
+complete -c searchfiles-cli -s j -l threads -x -a '1 2 4 8 16' -d 'List folders on N threads (by default more on slow storage)'
 complete -c searchfiles-cli -l exclude -x -d 'Leave out every file and folder of this whole name'
 complete -c searchfiles-cli -s t -l type -x -a 'f\t"files" d\t"folders"' -d 'Print only files or only folders'
 complete -c searchfiles-cli -l max-depth -x -a '1 2 3 4' -d 'Search no deeper than N levels below each folder'

@@ -420,8 +420,10 @@ Output:
       --show-errors      tell on standard error of each folder that could not be
                          listed (denied, vanished, path too long) and why; the
                          exit status does not change
-  -j, --threads N        list folders on N threads (default: one per core, and
-                         up to 32 while a slow disk or share makes them wait);
+  -j, --threads N        list folders on N threads (default: the searching
+                         thread alone while folders list quickly, one per core
+                         once a slow disk or share makes listings wait, and up
+                         to 32 while they still wait);
                          1 lists each folder on the searching thread itself,
                          N > 1 lists folders ahead in the walk on N - 1 more
                          threads, with the same hits in the same order
