@@ -16,6 +16,7 @@
 #include "cli/CliOptions.h"
 #include "engine/FileFound.h"
 #include "engine/HashTypes.h"
+#include "engine/MissingNames.h"
 #include "platform/Text.h"
 
 // Orders the hits by a column with the window's ordering (CompareHitKeys); Reverse negates it.
@@ -47,32 +48,6 @@ class TRecordFormatter {
   char FEnd;
   TTypeNameFunc FTypeName;
   NarrowString FScratch;  // reused conversion buffer
-};
-
-// The names of a search that no hit matched, for --missing. Names are compared as the search
-// compares them: through its name set.
-class TMissingNames {
- public:
-  // Over the search's set (TSearchThread::Names), which must outlive this object; Found may be
-  // called while the search runs.
-  explicit TMissingNames(const TNameSet& Names);
-  // Over a set of its own of the names of Names (empty ones skipped).
-  explicit TMissingNames(const TStringList& Names);
-  TMissingNames(const TMissingNames&) = delete;
-  TMissingNames& operator=(const TMissingNames&) = delete;
-
-  void Found(const TFileFound& Hit);
-  // Each distinct name (its first spelling) that no hit has matched so far, in the order given,
-  // narrow, to Visit until it answers false.
-  void VisitMissing(const std::function<bool(const NarrowString& Name)>& Visit) const;
-  // The same names as a list.
-  TStringList Missing() const;
-
- private:
-  std::unique_ptr<TNameSet> FOwned;  // the set of the list constructor
-  const TNameSet& FNames;
-  std::vector<bool> FFound;  // by the index of the set's name
-  WideString FScratch;
 };
 
 // The live progress line: a bar from the search's progress, its percentage and the count.

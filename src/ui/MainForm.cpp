@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MissingNames.h"
 #include "engine/SearchThread.h"
 #include "engine/SearchUtils.h"
 #include "gui/Clipboard.h"
@@ -522,20 +523,13 @@ void TForm1::TrashItemClick(TComponent&) {
 }
 
 TStringList TForm1::MissingNames() const {
-  TStringList Missing;
-  if (!FSearchThread) return Missing;
-  const TNameSet& Names = FSearchThread->Names();
+  if (!FSearchThread) return {};
   // Every hit of the search counts, also those whose rows were removed since.
-  std::vector<bool> Found(Names.Size(), false);
-  WideString Scratch;
+  TMissingNames Missing(FSearchThread->Names());
   const int32_t Count = FSearchThread->FoundCount();
-  for (int32_t I = 0; I < Count; ++I) {
-    const std::size_t Index = Names.Find(FSearchThread->GetFound(I)->Name, Scratch);
-    if (Index != TNameSet::NotFound) Found[Index] = true;
-  }
-  for (std::size_t I = 0; I < Names.Size(); ++I)
-    if (!Found[I] && !Names.IsDuplicate(I)) Missing.push_back(WideToNarrow(Names.Name(I)));
-  return Missing;
+  for (int32_t I = 0; I < Count; ++I)
+    Missing.Found(*FSearchThread->GetFound(I));
+  return Missing.Missing();
 }
 
 void TForm1::MissingNamesItemClick(TComponent&) {
