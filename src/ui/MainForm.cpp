@@ -16,6 +16,7 @@
 #include "shell/ResultsExport.h"
 #include "shell/ShellActions.h"
 #include "shell/sysDialogs.h"
+#include "ui/FormParts.h"
 #include "ui/MissingNamesForm.h"
 
 namespace {
@@ -68,15 +69,6 @@ std::vector<WideString> SelectedPaths(TListView& List) {
   return Paths;
 }
 
-// Makes a child of Parent with its name and its bounds in the parent's client area.
-template <class TChild>
-TChild* MakeControl(TWinControl* Parent, const char* ControlName, const TRect& R) {
-  TChild* Child = Parent->Add<TChild>();
-  Child->Name = ControlName;
-  Child->SetBounds(R.Left, R.Top, R.Width, R.Height);
-  return Child;
-}
-
 }  // namespace
 
 int ProgressBarPosition(float Progress, int Maximum) {
@@ -111,13 +103,8 @@ void TForm1::CreateControls() {
 
   auto Button = [&](TWinControl* Parent, const char* ControlName, const char* Text, TRect R,
                     TAnchors Anchors, int Tab, void (TForm1::*Handler)(TComponent&)) {
-    TButton* B = MakeControl<TButton>(Parent, ControlName, R);
-    B->SetCaption(Text);
-    B->SetAccessibleName(Text);
-    B->SetAnchors(Anchors);
-    B->SetTabOrder(Tab);
-    B->OnClick = [this, Handler](TComponent& Sender) { (this->*Handler)(Sender); };
-    return B;
+    return MakeButton(Parent, ControlName, Text, R, Anchors, Tab,
+                      [this, Handler](TComponent& Sender) { (this->*Handler)(Sender); });
   };
 
   // Left: the names pane above the folders pane; a vertical splitter; right: the results pane.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gui/Clipboard.h"
+#include "ui/FormParts.h"
 
 TMissingNamesForm::TMissingNamesForm(const TStringList& Names) : FNames(Names) {
   Name = "MissingNamesForm";
@@ -28,24 +29,11 @@ TMissingNamesForm::TMissingNamesForm(const TStringList& Names) : FNames(Names) {
     ListBox1->AddItem(Missing);
   ListBox1->EndUpdate();
 
-  CopyButton = Add<TButton>();
-  CopyButton->Name = "CopyButton";
-  CopyButton->SetBounds(196, 264, 75, 25);
-  CopyButton->SetAnchors(akRight | akBottom);
-  CopyButton->SetCaption("Copy");
-  CopyButton->SetAccessibleName("Copy");
-  CopyButton->SetTabOrder(1);
+  CopyButton = MakeButton(this, "CopyButton", "Copy", {196, 264, 75, 25}, akRight | akBottom, 1,
+                          [this](TComponent& Sender) { CopyButtonClick(Sender); });
   CopyButton->SetEnabled(!Names.empty());
-  CopyButton->OnClick = [this](TComponent& Sender) { CopyButtonClick(Sender); };
-
-  CloseButton = Add<TButton>();
-  CloseButton->Name = "CloseButton";
-  CloseButton->SetBounds(277, 264, 75, 25);
-  CloseButton->SetAnchors(akRight | akBottom);
-  CloseButton->SetCaption("Close");
-  CloseButton->SetAccessibleName("Close");
-  CloseButton->SetTabOrder(2);
-  CloseButton->OnClick = [this](TComponent& Sender) { CloseButtonClick(Sender); };
+  CloseButton = MakeButton(this, "CloseButton", "Close", {277, 264, 75, 25}, akRight | akBottom, 2,
+                           [this](TComponent& Sender) { CloseButtonClick(Sender); });
 
   KeyPreview = true;
   OnKeyDown = [this](TComponent& Sender, uint16_t& Key, TShiftState Shift) {
